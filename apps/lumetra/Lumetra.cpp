@@ -1,0 +1,55 @@
+#include "Lumetra.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <ostream>
+#include <utility>
+
+namespace ae::cli {
+namespace {
+
+std::vector<std::pair<int, CommandSetup>>& Registry() {
+    static std::vector<std::pair<int, CommandSetup>> commands;
+    return commands;
+}
+
+}  // namespace
+
+CommandRegistration::CommandRegistration(int order, CommandSetup setup) {
+    Registry().emplace_back(order, std::move(setup));
+}
+
+int RunLumetra(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CLI::App app{"AE Lumetra command line: acoustic-emission data files", "lumetra"};
+    app.require_subcommand(1);
+    Context ctx{out, err};
+    auto commands = Registry();
+    std::stable_sort(commands.begin(), commands.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [order, setup] : commands) setup(app, ctx);
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::CallForAllHelp&) {
+        out << app.help("", CLI::AppFormatMode::All);
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        err << e.what() << '\n';
+        return 1;
+    } catch (const std::bad_alloc&) {
+        err << "Not enough memory\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace ae::cli

@@ -1,0 +1,37 @@
+#pragma once
+// The lumetra command line: each command registers itself from its own Cmd*.cpp file.
+#include <functional>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace ae::cli {
+
+// Where a command writes; the tests pass string streams.
+struct Context {
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// A failure the command reports: its text goes to stderr and the exit status is 1.
+class CliError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using CommandSetup = std::function<void(CLI::App& app, Context& ctx)>;
+
+// Registers a command; `order` sorts the help listing.
+struct CommandRegistration {
+    CommandRegistration(int order, CommandSetup setup);
+};
+
+// Runs the command line in-process; returns the exit status.
+int RunLumetra(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace ae::cli

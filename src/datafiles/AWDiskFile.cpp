@@ -1,0 +1,64 @@
+#include "datafiles/AWDiskFile.h"
+
+namespace ae {
+
+AWDiskFile::AWDiskFile(std::FILE* f) : file(f), io(f) {}
+AWDiskFile::~AWDiskFile() = default;
+
+void AWDiskFile::Finish() {}
+void AWDiskFile::Reserved() {}
+void AWDiskFile::FillShortHit(LMShortHit&) {}
+long double AWDiskFile::GetParam(std::uint32_t) { return 0; }
+long double AWDiskFile::GetTime() { return 0; }
+int AWDiskFile::ClassifyTime() { return 0; }
+bool AWDiskFile::IsAtFirstRecord() { return false; }
+void AWDiskFile::SeekFileStart() {}
+void AWDiskFile::SeekFirstRecord() {}
+bool AWDiskFile::ReadNextRaw() { return false; }
+void AWDiskFile::SeekRecord(int) {}
+bool AWDiskFile::ReadNext() { return false; }
+bool AWDiskFile::ReadNextNonHit() { return false; }
+bool AWDiskFile::ReadPrevious() { return false; }
+void AWDiskFile::WriteCurrentTo(std::FILE*) {}
+void AWDiskFile::Append(AWDiskFile&) {}
+bool AWDiskFile::IsHit() { return false; }
+bool AWDiskFile::IsTestStop() { return false; }
+bool AWDiskFile::HasTime() { return false; }
+bool AWDiskFile::IsKnownRecord() { return true; }
+bool AWDiskFile::IsEndOfData() { return false; }
+bool AWDiskFile::IsParametric() { return false; }
+bool AWDiskFile::IsComment() { return false; }
+bool AWDiskFile::IsWaveform() { return false; }
+std::string AWDiskFile::GetLabel() { return {}; }
+std::string AWDiskFile::GetVersion() { return {}; }
+std::string AWDiskFile::GetDateTime() { return {}; }
+bool AWDiskFile::IsHeaderValid() { return false; }
+int AWDiskFile::RecordIndex() { return 0; }
+int AWDiskFile::CountRecords() { return 0; }
+int AWDiskFile::CountHits() { return 0; }
+void AWDiskFile::ListRecord(std::ostream&, std::uint32_t) {}
+void AWDiskFile::ListColumns(std::ostream&, std::uint32_t) {}
+void AWDiskFile::ListAll(std::ostream&, std::uint32_t) {}
+void AWDiskFile::DescribeHeader(std::ostream&) {}
+bool AWDiskFile::CanBeFiltered() { return false; }
+bool AWDiskFile::IsALine() { return false; }
+
+int AWDiskFile::ClassifyAt(AETime t) {
+    if (t < lastTime) throw ELMData(ELMData::kTimeBackwards, t);
+    const std::uint64_t d = t.Ticks() - lastTime.Ticks();
+    if (d <= mptWindow.Ticks()) return 1;
+    if (d <= lockoutWindow.Ticks()) return 2;
+    lastTime = t;
+    return 0;
+}
+
+void AWDiskFile::NoteAppended(AWDiskFile& source, AETime sourceTime) {
+    if (source.HasTime()) {
+        appendTime = sourceTime;
+        if (firstTime.IsZero()) firstTime = lastTime = appendTime;
+        if (appendTime > lastTime) lastTime = appendTime;
+    }
+    recordsWritten += 1;
+}
+
+}  // namespace ae

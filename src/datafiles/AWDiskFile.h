@@ -1,0 +1,94 @@
+#pragma once
+// The common interface of every AE data-file format: one object per open file, read or
+// written. The object never owns its stream; its creator opens and closes it.
+#include <cstdint>
+#include <cstdio>
+#include <iosfwd>
+#include <string>
+
+#include "datafiles/AETime.h"
+#include "datafiles/BlockIO.h"
+#include "datafiles/LMShortHit.h"
+
+namespace ae {
+
+// Data-file failure with an integer code.
+class ELMData {
+public:
+    static constexpr int kTimeBackwards = 2001;  // a record is earlier than the event start
+    explicit ELMData(int errorCode, AETime offending = {}) : code(errorCode), time(offending) {}
+    int code;
+    AETime time;  // the time that went backwards
+};
+
+class AWDiskFile {
+public:
+    explicit AWDiskFile(std::FILE* stream);
+    virtual ~AWDiskFile();
+    AWDiskFile(const AWDiskFile&) = delete;
+    AWDiskFile& operator=(const AWDiskFile&) = delete;
+
+    virtual void Finish();
+    virtual void Reserved();  // empty in every class
+    virtual void FillShortHit(LMShortHit& out);
+    virtual long double GetParam(std::uint32_t code);
+    virtual long double GetTime();
+    virtual int ClassifyTime();
+    virtual bool IsAtFirstRecord();
+    virtual void SeekFileStart();
+    virtual void SeekFirstRecord();
+    virtual bool ReadNextRaw();
+    virtual void SeekRecord(int n);
+    virtual bool ReadNext();
+    virtual bool ReadNextNonHit();
+    virtual bool ReadPrevious();
+    virtual void WriteCurrentTo(std::FILE* out);
+    virtual void Append(AWDiskFile& source);
+    virtual bool IsHit();
+    virtual bool IsTestStop();
+    virtual bool HasTime();
+    virtual bool IsKnownRecord();
+    virtual bool IsEndOfData();
+    virtual bool IsParametric();
+    virtual bool IsComment();
+    virtual bool IsWaveform();
+    virtual std::string GetLabel();
+    virtual std::string GetVersion();
+    virtual std::string GetDateTime();
+    virtual bool IsHeaderValid();
+    virtual int RecordIndex();
+    virtual int CountRecords();
+    virtual int CountHits();
+    virtual void ListRecord(std::ostream& out, std::uint32_t columns);
+    virtual void ListColumns(std::ostream& out, std::uint32_t columns);
+    virtual void ListAll(std::ostream& out, std::uint32_t columns);
+    virtual void DescribeHeader(std::ostream& out);
+    virtual bool CanBeFiltered();
+    virtual bool IsALine();
+
+    void SetTimeWindows(AETime mpt, AETime lockout) {
+        mptWindow = mpt;
+        lockoutWindow = lockout;
+    }
+    // Hands every written byte to the stream; false when the stream reported an error.
+    bool FlushWrites() { return io.Flush(); }
+
+    std::FILE* file;
+    std::int32_t recordsWritten = 0;
+    std::int32_t codedRecordsWritten = 0;
+    AETime lockoutWindow{};
+    AETime mptWindow{};
+    AETime lastTime{};
+    AETime firstTime{};
+    AETime appendTime{};
+
+protected:
+    // Event classification of a record time against lastTime and the two windows.
+    int ClassifyAt(AETime t);
+    // Time bookkeeping of Append, done before the record bytes are written.
+    void NoteAppended(AWDiskFile& source, AETime sourceTime);
+
+    BlockIO io;  // the class's own block buffer over `file`
+};
+
+}  // namespace ae

@@ -1,0 +1,132 @@
+#include "datafiles/BlockIO.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace ae {
+
+BlockIO::BlockIO(std::FILE* file, std::size_t blockSize) : file_(file), blockSize_(blockSize) {
+    if (file_) {
+        const long p = std::ftell(file_);
+        pos_ = p > 0 ? static_cast<std::uint64_t>(p) : 0;
+        bufStart_ = pos_;
+    }
+}
+
+BlockIO::~BlockIO() { Flush(); }
+
+std::uint64_t BlockIO::FileSize() {
+    if (!file_) return 0;
+    if (writing_ || size_ < 0) {
+        if (writing_) Flush();
+        struct stat st {};
+        std::fflush(file_);
+        size_ = fstat(fileno(file_), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+    }
+    return static_cast<std::uint64_t>(size_);
+}
+
+std::uint64_t BlockIO::Remaining() {
+    const std::uint64_t size = FileSize();
+    return pos_ < size ? size - pos_ : 0;
+}
+
+bool BlockIO::Fill(std::size_t need) {
+    // Keep the bytes from pos_ on when they are in the buffer, read the rest.
+    std::size_t keep = 0;
+    if (pos_ >= bufStart_ && pos_ < bufStart_ + bufLen_) {
+        keep = static_cast<std::size_t>(bufStart_ + bufLen_ - pos_);
+    }
+    const std::size_t want = std::max(blockSize_, need);
+    if (capacity_ < want) {
+        auto bigger = std::make_unique<std::uint8_t[]>(want);
+        if (keep) std::memcpy(bigger.get(), buf_.get() + (pos_ - bufStart_), keep);
+        buf_ = std::move(bigger);
+        capacity_ = want;
+    } else if (keep) {
+        std::memmove(buf_.get(), buf_.get() + (pos_ - bufStart_), keep);
+    }
+    bufStart_ = pos_;
+    bufLen_ = keep;
+    if (std::fseek(file_, static_cast<long>(pos_ + keep), SEEK_SET) != 0) return bufLen_ >= need;
+    bufLen_ += std::fread(buf_.get() + keep, 1, capacity_ - keep, file_);
+    return bufLen_ >= need;
+}
+
+const std::uint8_t* BlockIO::Take(std::size_t n) {
+    if (!file_) return nullptr;
+    if (writing_) Flush(), writing_ = false, bufLen_ = 0;
+    if (!(pos_ >= bufStart_ && pos_ + n <= bufStart_ + bufLen_) && !Fill(n)) {
+        if (pos_ >= bufStart_) pos_ = std::max(pos_, bufStart_ + bufLen_);
+        return nullptr;
+    }
+    const std::uint8_t* p = buf_.get() + (pos_ - bufStart_);
+    pos_ += n;
+    return p;
+}
+
+bool BlockIO::Read(void* dst, std::size_t n) {
+    const std::uint8_t* p = Take(n);
+    if (!p) return false;
+    std::memcpy(dst, p, n);
+    return true;
+}
+
+void BlockIO::Write(const void* src, std::size_t n) {
+    if (!file_) return;
+    if (!writing_) {
+        writing_ = true;
+        bufLen_ = 0;
+        size_ = -1;
+        std::fseek(file_, static_cast<long>(pos_), SEEK_SET);
+    }
+    if (capacity_ < blockSize_) {
+        buf_ = std::make_unique<std::uint8_t[]>(blockSize_);
+        capacity_ = blockSize_;
+    }
+    const auto* s = static_cast<const std::uint8_t*>(src);
+    if (bufLen_ + n > capacity_) Flush();
+    if (n >= capacity_) {
+        std::fwrite(s, 1, n, file_);
+    } else {
+        std::memcpy(buf_.get() + bufLen_, s, n);
+        bufLen_ += n;
+    }
+    pos_ += n;
+}
+
+void BlockIO::WriteLE16(std::uint16_t v) {
+    std::uint8_t b[2];
+    putLE16(b, v);
+    Write(b, 2);
+}
+
+void BlockIO::WriteLE32(std::uint32_t v) {
+    std::uint8_t b[4];
+    putLE32(b, v);
+    Write(b, 4);
+}
+
+bool BlockIO::Flush() {
+    if (!file_) return false;
+    if (writing_ && bufLen_) {
+        // Pending bytes start at pos_ − bufLen_; the stream stands there already.
+        std::fwrite(buf_.get(), 1, bufLen_, file_);
+        bufLen_ = 0;
+    }
+    if (writing_) std::fflush(file_);
+    return std::ferror(file_) == 0;
+}
+
+void BlockIO::Seek(std::uint64_t pos) {
+    if (!file_) return;
+    if (writing_) {
+        Flush();
+        std::fseek(file_, static_cast<long>(pos), SEEK_SET);
+    }
+    pos_ = pos;
+}
+
+}  // namespace ae

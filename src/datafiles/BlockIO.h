@@ -1,0 +1,70 @@
+#pragma once
+// Bounded block buffer over a C stream that the caller owns. A reader takes whole records
+// out of 1 MiB blocks; a writer gathers bytes and hands them to the stream a block at a time.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace ae {
+
+class BlockIO {
+public:
+    static constexpr std::size_t kBlockSize = 1u << 20;
+
+    explicit BlockIO(std::FILE* file, std::size_t blockSize = kBlockSize);
+    ~BlockIO();  // hands pending written bytes to the stream
+    BlockIO(const BlockIO&) = delete;
+    BlockIO& operator=(const BlockIO&) = delete;
+
+    // Reading. Take returns n contiguous bytes at the position and moves past them, or
+    // nullptr when fewer remain (the position then moves to the end of what was there).
+    const std::uint8_t* Take(std::size_t n);
+    bool Read(void* dst, std::size_t n);
+    // Bytes left between the position and the end of the stream.
+    std::uint64_t Remaining();
+
+    // Writing.
+    void Write(const void* src, std::size_t n);
+    void WriteU8(std::uint8_t v) { Write(&v, 1); }
+    void WriteLE16(std::uint16_t v);
+    void WriteLE32(std::uint32_t v);
+    // Hands buffered bytes to the stream; false when the stream reports an error.
+    bool Flush();
+
+    void Seek(std::uint64_t pos);
+    std::uint64_t Tell() const { return pos_; }
+    std::uint64_t FileSize();
+    std::FILE* Stream() const { return file_; }
+
+private:
+    bool Fill(std::size_t need);
+
+    std::FILE* file_;
+    std::size_t blockSize_;
+    std::unique_ptr<std::uint8_t[]> buf_;
+    std::size_t capacity_ = 0;
+    std::uint64_t bufStart_ = 0;   // file offset of buf_[0] (reading)
+    std::size_t bufLen_ = 0;       // valid bytes in buf_ (reading) or pending bytes (writing)
+    std::uint64_t pos_ = 0;        // logical position
+    bool writing_ = false;
+    std::int64_t size_ = -1;       // cached stream size while reading
+};
+
+// Little-endian fields over a bounded buffer.
+inline std::uint16_t le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+inline std::uint32_t le32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+inline void putLE16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void putLE32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+}  // namespace ae

@@ -1,0 +1,116 @@
+#pragma once
+// One whole data file in memory, and the operations that open, save and describe data files.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "datafiles/AWDiskFile.h"
+#include "datafiles/LMShortHit.h"
+
+namespace ae {
+
+enum DataType : std::int32_t {
+    kDataSpartan3000 = 0,
+    kDataDisp = 1,
+    kDataAmsy = 2,
+    kDataAlineIsa = 3,
+    kDataAlinePci = 4,
+};
+// "Spartan 3000", "Locan AT/Spartan AT/Spartan 2000/Disp/Mistras" … or "Unknown File Type".
+const char* DataTypeName(std::int32_t dataType);
+
+// A load or information error whose text is shown to the user as it stands
+// ("Data file doesn't exist", "Unknown data type..").
+class EDataFileText : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// Reading the records failed part-way (memory exhaustion, a reader error): the data set is
+// cleared and the caller shows the "StrFileLoadErr" text. what() holds the cause.
+class EDataLoadFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// A save could not open its files, met an unsavable format or could not write.
+class EDataSaveFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Record array sized once from the record count; never grown.
+class RecordStore {
+public:
+    RecordStore() = default;
+    ~RecordStore();
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+    // Freshly constructed (Empty) entries; throws std::bad_alloc when memory is short.
+    void Allocate(std::size_t count);
+    void Free();
+    LMShortHit* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    LMShortHit* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t bytes_ = 0;
+};
+
+class LMDataSet {
+public:
+    LMDataSet() { Clear(); }
+    void Clear();
+
+    std::span<LMShortHit> Records() { return {store_.data(), recordCount}; }
+    std::span<const LMShortHit> Records() const { return {store_.data(), recordCount}; }
+    LMShortHit& operator[](std::size_t i) { return store_.data()[i]; }
+    const LMShortHit& operator[](std::size_t i) const { return store_.data()[i]; }
+    bool IsLoaded() const { return !fileName.empty(); }
+
+    std::int32_t dataType = -1;
+    std::string fileName;
+    std::uint32_t recordCount = 0;
+    std::uint32_t hitCount = 0;
+    std::int32_t eventCount = 0;
+    std::int32_t framedCount = 0;
+    std::int32_t groupedCount = 0;
+    std::int32_t deletedCount = 0;
+    std::uint32_t timeMarkCount = 0;
+    double maxTime = 0;
+    double timeAxisEnd = 0;
+    std::vector<AETime> timeMarks;
+
+private:
+    friend void LoadDataSet(LMDataSet& dataSet, const std::string& fileName);
+    RecordStore store_;
+};
+
+// Format tests in the order A-Line ISA, A-Line PCI, Spartan 3000, DiSP family; each restores
+// the stream position. Empty when no format matches.
+std::optional<std::int32_t> DetectDataType(std::FILE* stream);
+bool IsText(const std::uint8_t* bytes, long n);
+bool IsAlineIsaFile(std::FILE* stream);
+bool IsAlinePciFile(std::FILE* stream);
+bool IsSpartan3000File(std::FILE* stream);
+bool IsDispFile(std::FILE* stream);
+
+// The reader (or writer) class of a format on an open stream; null for a type without a class.
+std::unique_ptr<AWDiskFile> MakeReader(std::int32_t dataType, std::FILE* stream);
+// A writer of the same class as `reader` on `stream` (Spartan 3000 and A-Line PCI take the
+// reader's header); null for A-Line ISA.
+std::unique_ptr<AWDiskFile> MakeWriter(AWDiskFile& reader, std::int32_t dataType, std::FILE* stream);
+
+void LoadDataSet(LMDataSet& dataSet, const std::string& fileName);
+void SaveDataSet(const LMDataSet& dataSet, const std::string& destName);
+std::string DescribeDataFile(const std::string& fileName);
+bool IsDataFileExtension(const std::string& path);
+
+// timeAxisEnd from maxTime (two significant digits, rounded up); 1 s when maxTime ≤ 0.
+double TimeAxisEnd(double maxTime);
+
+}  // namespace ae
