@@ -1,0 +1,91 @@
+#include "shell/LangText.h"
+
+#include <SimpleIni.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace ae {
+namespace {
+
+struct LangState {
+    std::string path;
+    std::unique_ptr<CSimpleIniA> ini;  // loaded on first use after the path changes
+    bool loaded = false;
+};
+
+LangState& State() {
+    static LangState s;
+    return s;
+}
+
+const CSimpleIniA* Ini() {
+    LangState& s = State();
+    if (!s.loaded) {
+        s.loaded = true;
+        s.ini.reset();
+        std::error_code ec;
+        if (!s.path.empty() && std::filesystem::is_regular_file(s.path, ec)) {
+            auto ini = std::make_unique<CSimpleIniA>();
+            ini->SetUnicode(true);
+            if (ini->LoadFile(s.path.c_str()) >= 0) s.ini = std::move(ini);
+        }
+    }
+    return s.ini.get();
+}
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+        s.replace(at, from.size(), to);
+    }
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "./";
+    std::string folder = exe.parent_path().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+void SetLanguageFile(const std::string& fileName) { SetLanguageFilePath(ProgramFolder() + fileName); }
+
+void SetLanguageFilePath(const std::string& path) {
+    State().path = path;
+    State().loaded = false;
+}
+
+const std::string& LanguageFilePath() { return State().path; }
+
+const char* LanguageFileName(int language) {
+    return language == 1 ? kLangFileRussian : kLangFileEnglish;
+}
+
+std::string ApplyEscapes(const std::string& value) {
+    std::string s = value;
+    ReplaceAll(s, "\\n", "\r\n");
+    ReplaceAll(s, "\\t", "\t");
+    ReplaceAll(s, "\\s", " ");
+    return s;
+}
+
+std::string LangText(const std::string& key) {
+    const CSimpleIniA* ini = Ini();
+    if (!ini) return "Missing Lang File";
+    const char* v = ini->GetValue("Messages", key.c_str(), nullptr);
+    if (!v) return "[" + key + "]";
+    return ApplyEscapes(v);
+}
+
+std::string LangFormat(const std::string& key, const std::string& value) {
+    std::string text = LangText(key);
+    const auto at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
+}  // namespace ae

@@ -1,0 +1,30 @@
+#pragma once
+// Texts by key from the current language file ("LMWIN_EN.ini" or "LMWIN_RU.ini" in the
+// program folder).
+#include <string>
+
+namespace ae {
+
+inline constexpr const char* kLangFileEnglish = "LMWIN_EN.ini";
+inline constexpr const char* kLangFileRussian = "LMWIN_RU.ini";
+
+// Folder of the running program, with a trailing separator.
+std::string ProgramFolder();
+// The current language file becomes the program folder joined with fileName.
+void SetLanguageFile(const std::string& fileName);
+// Sets the full path of the current language file (tests, tools beside a build tree).
+void SetLanguageFilePath(const std::string& path);
+const std::string& LanguageFilePath();
+// Language 0 is English, 1 Russian.
+const char* LanguageFileName(int language);
+
+// The message of key in section "Messages", escapes applied; "[" key "]" when absent,
+// "Missing Lang File" when the language file does not exist.
+std::string LangText(const std::string& key);
+// LangText(key) used as a format with one "%s" replaced by value.
+std::string LangFormat(const std::string& key, const std::string& value);
+
+// Escapes of language-file values: "\n" → CR LF, "\t" → tab, "\s" → space.
+std::string ApplyEscapes(const std::string& value);
+
+}  // namespace ae
