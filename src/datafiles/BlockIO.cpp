@@ -23,7 +23,17 @@ std::uint64_t BlockIO::FileSize() {
         if (writing_) Flush();
         struct stat st {};
         std::fflush(file_);
-        size_ = fstat(fileno(file_), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+        const int fd = fileno(file_);
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            size_ = static_cast<std::int64_t>(st.st_size);
+        } else {
+            // Memory streams and the like: measure by seeking, then go back.
+            const long here = std::ftell(file_);
+            std::fseek(file_, 0, SEEK_END);
+            const long end = std::ftell(file_);
+            std::fseek(file_, here < 0 ? 0 : here, SEEK_SET);
+            size_ = end < 0 ? 0 : end;
+        }
     }
     return static_cast<std::uint64_t>(size_);
 }
