@@ -1,0 +1,2 @@
+// Statistics engine: frames, parameter ranges and distributions.
+namespace ae::eval {}
