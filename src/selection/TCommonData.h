@@ -1,0 +1,97 @@
+#pragma once
+// The selection state of the analysis program: the frame slots and the current data set, and
+// the operations on the hits' selection bits (`frames`, Grouped, Deleted). Every operation is
+// one pass over the records in file order.
+#include <cstdint>
+#include <string>
+
+#include "datafiles/LMDataSet.h"
+#include "selection/EventScan.h"
+#include "selection/TFrame.h"
+
+namespace ae {
+
+enum GroupMode : int { kGroupAnd = 0, kGroupOr = 1 };
+
+// Time window set by zooming on time: whole seconds of hit time, both ends inclusive.
+struct TimeWindow {
+    bool on = false;
+    double from = 0;
+    double to = 0;
+    bool Excludes(const LMShortHit& h) const {
+        if (!on) return false;
+        const double t = static_cast<double>(h.time.Ticks()) / kTicksPerSecond;
+        return t < from || t > to;
+    }
+};
+
+// The view switches the frame operations read; the main window (or the command line) keeps
+// them up to date. MPT and lockout come from the test setup.
+struct SelectionView {
+    bool eventView = false;
+    bool shadowHits = false;
+    bool showDeleted = false;
+    TimeWindow timeWindow{};
+    EventWindow eventWindow{};
+    ChannelMask checkedChannels = ChannelMask::All();
+};
+
+// Operations of the data set. Only hit records carry selection.
+// Marks the hits inside `frame` with the bit of `slot`; grouped and deleted hits are never
+// framed. In event mode a first hit inside marks its whole event. Sets framedCount.
+// Throws ELMData(kTimeBackwards) in event mode on hits out of time order (marks made so far
+// stay; framedCount is left as counted up to that hit).
+void ApplyFrame(LMDataSet& ds, int slot, const TFrame& frame, bool eventMode,
+                const TimeWindow& timeWindow = {}, EventWindow eventWindow = {});
+void ClearFrameMarks(LMDataSet& ds);
+// AND: grouped when `frames` equals the mask; OR: when mask and `frames` are both non-empty.
+// Empties every `frames`; returns groupedCount.
+std::int32_t GroupHits(LMDataSet& ds, std::uint8_t existingMask, GroupMode mode);
+void ClearGrouped(LMDataSet& ds);
+std::int32_t DeleteGrouped(LMDataSet& ds);
+void UndeleteAll(LMDataSet& ds);
+// Returns the hits not grouped afterwards (deleted ones included).
+std::int32_t InvertGrouped(LMDataSet& ds);
+// Returns the hits not deleted afterwards.
+std::int32_t InvertDeleted(LMDataSet& ds);
+void UndeleteFramed(LMDataSet& ds);
+
+// The global selection object.
+class TCommonData {
+public:
+    std::int32_t pageWidth = 0, pageHeight = 0;
+    std::int32_t cellWidth = 0, cellHeight = 0;
+    TFrameArray frames;
+    LMDataSet* dataSet = nullptr;  // not owned
+    bool redrawAll = false;
+    SelectionView view{};
+
+    bool HasFrames() const { return frames.Count() > 0; }
+    int FrameCount() const { return frames.Count(); }
+    std::uint8_t ExistingFramesMask() const { return frames.Mask(); }
+    // Stores the frame in the first empty slot and applies it with the current event view,
+    // time window and event window; false and nothing changed when all 8 slots are used.
+    bool AddFrame(const TFrame& frame);
+    // Frees the frames (not the hits' marks); returns how many were freed.
+    int DeleteAllFrames() { return frames.Clear(); }
+    // Groups the data set's hits by the existing frames; returns groupedCount (0 without a
+    // data set).
+    std::int32_t GroupFrames(GroupMode mode);
+    // A data set was loaded (or replaced): register it and ask for a full redraw.
+    void SetDataSet(LMDataSet* ds) {
+        dataSet = ds;
+        redrawAll = true;
+    }
+};
+
+// The program's one instance.
+TCommonData& CommonData();
+
+// Status-bar panels 1 to 5: "HITS:%-9u", "EVNT:%-9u" (or "EVNT: - " with event view off),
+// "FRMD:%-9u", "GRPD:%-9u", "DLTD:%-9u".
+struct StatusTexts {
+    std::string hits, events, framed, grouped, deleted;
+};
+StatusTexts StatusBarTexts(const LMDataSet& ds, bool eventView);
+
+}  // namespace ae
