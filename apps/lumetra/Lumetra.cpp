@@ -7,6 +7,9 @@
 #include <ostream>
 #include <utility>
 
+#include "datafiles/LMDataSet.h"
+#include "shell/LangText.h"
+
 namespace ae::cli {
 namespace {
 
@@ -21,7 +24,19 @@ CommandRegistration::CommandRegistration(int order, CommandSetup setup) {
     Registry().emplace_back(order, std::move(setup));
 }
 
+void LoadForCommand(LMDataSet& dataSet, const std::string& fileName) {
+    try {
+        LoadDataSet(dataSet, fileName);
+    } catch (const EDataFileText& e) {
+        throw CliError(e.what());
+    } catch (const EDataLoadFailed& e) {
+        throw CliError(LangText("StrFileLoadErr") + " (" + e.what() + ")");
+    }
+}
+
 int RunLumetra(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // The tool speaks the language files beside it, English unless set otherwise.
+    if (LanguageFilePath().empty()) SetLanguageFile(kLangFileEnglish);
     CLI::App app{"AE Lumetra command line: acoustic-emission data files", "lumetra"};
     app.require_subcommand(1);
     Context ctx{out, err};

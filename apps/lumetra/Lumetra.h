@@ -10,6 +10,10 @@ namespace CLI {
 class App;
 }
 
+namespace ae {
+class LMDataSet;
+}
+
 namespace ae::cli {
 
 // Where a command writes; the tests pass string streams.
@@ -30,6 +34,10 @@ using CommandSetup = std::function<void(CLI::App& app, Context& ctx)>;
 struct CommandRegistration {
     CommandRegistration(int order, CommandSetup setup);
 };
+
+// Loads a data file for a command; every load failure becomes a CliError with the text the
+// windows show ("Data file doesn't exist", "Unknown data type..", the "StrFileLoadErr" text).
+void LoadForCommand(LMDataSet& dataSet, const std::string& fileName);
 
 // Runs the command line in-process; returns the exit status.
 int RunLumetra(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

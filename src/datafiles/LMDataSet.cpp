@@ -1,0 +1,258 @@
+#include "datafiles/LMDataSet.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <sstream>
+
+#include "datafiles/DataFormats.h"
+
+namespace ae {
+namespace {
+
+// Closes a stream when it goes out of scope.
+struct StreamCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using Stream = std::unique_ptr<std::FILE, StreamCloser>;
+
+Stream OpenForReading(const std::string& path) {
+    return Stream(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
+}
+
+// Opens the file and its reader, as loading and describing do.
+struct OpenedFile {
+    Stream stream;
+    std::int32_t dataType = -1;
+    std::unique_ptr<AWDiskFile> reader;
+};
+
+OpenedFile OpenDataFile(const std::string& fileName) {
+    OpenedFile f;
+    std::error_code ec;
+    if (std::filesystem::is_directory(fileName, ec)) throw EDataFileText("Data file doesn't exist");
+    f.stream = OpenForReading(fileName);
+    if (!f.stream) throw EDataFileText("Data file doesn't exist");
+    const auto type = DetectDataType(f.stream.get());
+    if (!type) throw EDataFileText("Unknown data type..");
+    f.dataType = *type;
+    f.reader = MakeReader(*type, f.stream.get());
+    if (!f.reader) throw EDataFileText("Unknown data type..");
+    return f;
+}
+
+// A temporary file in the destination's folder, renamed over the destination on Commit.
+class TempOutput {
+public:
+    explicit TempOutput(const std::string& dest) : dest_(dest) {
+        std::filesystem::path d(dest);
+        std::string folder = d.parent_path().string();
+        if (folder.empty()) folder = ".";
+        std::string pattern = folder + "/." + d.filename().string() + ".XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        const int fd = mkstemp(buf.data());
+        if (fd < 0) return;
+        path_ = buf.data();
+        stream_ = fdopen(fd, "wb");
+        if (!stream_) {
+            ::close(fd);
+            std::remove(path_.c_str());
+            path_.clear();
+        }
+    }
+    ~TempOutput() {
+        if (stream_) std::fclose(stream_);
+        if (!path_.empty()) std::remove(path_.c_str());
+    }
+    std::FILE* get() const { return stream_; }
+    // Closes the stream and renames it over the destination; false on any error.
+    bool Commit() {
+        const bool ok = std::ferror(stream_) == 0 && std::fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
+        const bool closed = std::fclose(stream_) == 0;
+        stream_ = nullptr;
+        if (!ok || !closed) return false;
+        // An existing destination keeps its permissions; a new one gets the usual ones
+        // rather than mkstemp's 0600.
+        struct stat st {};
+        mode_t mode;
+        if (::stat(dest_.c_str(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        ::chmod(path_.c_str(), mode);
+        if (std::rename(path_.c_str(), dest_.c_str()) != 0) return false;
+        path_.clear();
+        return true;
+    }
+
+private:
+    std::string dest_;
+    std::string path_;
+    std::FILE* stream_ = nullptr;
+};
+
+}  // namespace
+
+const char* DataTypeName(std::int32_t dataType) {
+    switch (dataType) {
+        case kDataSpartan3000: return "Spartan 3000";
+        case kDataDisp: return "Locan AT/Spartan AT/Spartan 2000/Disp/Mistras";
+        case kDataAmsy: return "AMSY 3/4/5";
+        case kDataAlineIsa: return "Aline ISA";
+        case kDataAlinePci: return "Aline PCI";
+        default: return "Unknown File Type";
+    }
+}
+
+RecordStore::~RecordStore() { Free(); }
+
+void RecordStore::Allocate(std::size_t count) {
+    Free();
+    if (count == 0) return;
+    if (count > SIZE_MAX / sizeof(LMShortHit)) throw std::bad_alloc();
+    // Large data sets live in their own mapping, in huge pages where the system offers them.
+    const std::size_t bytes = count * sizeof(LMShortHit);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (bytes >= (2u << 20)) madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    data_ = static_cast<LMShortHit*>(p);
+    size_ = count;
+    bytes_ = bytes;
+    for (std::size_t i = 0; i < count; ++i) new (data_ + i) LMShortHit();
+}
+
+void RecordStore::Free() {
+    if (data_) munmap(data_, bytes_);
+    data_ = nullptr;
+    size_ = 0;
+    bytes_ = 0;
+}
+
+void LMDataSet::Clear() {
+    dataType = -1;
+    fileName.clear();
+    recordCount = hitCount = timeMarkCount = 0;
+    eventCount = framedCount = groupedCount = deletedCount = 0;
+    maxTime = timeAxisEnd = 0;
+    timeMarks.clear();
+    timeMarks.shrink_to_fit();
+    store_.Free();
+}
+
+double TimeAxisEnd(double maxTime) {
+    if (!(maxTime > 0)) return 1.0;
+    const double p = std::pow(10.0, std::trunc(std::log10(maxTime)));
+    return std::trunc((maxTime / p + 0.1) * 10.0) / 10.0 * p;
+}
+
+void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
+    dataSet.Clear();
+    OpenedFile f = OpenDataFile(fileName);
+    try {
+        AWDiskFile& reader = *f.reader;
+        dataSet.dataType = f.dataType;
+        dataSet.fileName = fileName;
+        const std::int64_t count = DataSetRecordCount(reader, f.dataType);
+        if (count < 0 || count > 0xFFFFFFFFll) throw std::bad_alloc();
+        reader.SeekFirstRecord();
+        dataSet.store_.Allocate(static_cast<std::size_t>(count));
+        dataSet.recordCount = static_cast<std::uint32_t>(count);
+        LMShortHit* records = dataSet.store_.data();
+        double maxTime = 0;
+        std::uint32_t hits = 0, marks = 0;
+        for (std::uint32_t i = 0; i < dataSet.recordCount && reader.ReadNext(); ++i) {
+            LMShortHit& r = records[i];
+            reader.FillShortHit(r);
+            hits += r.kind == kHit;
+            marks += r.kind == kTimeMark;
+            if (reader.HasTime()) {
+                const double t = static_cast<double>(reader.GetTime());
+                if (t > maxTime) maxTime = t;
+            }
+            if (reader.IsEndOfData()) break;
+        }
+        dataSet.hitCount = hits;
+        dataSet.timeMarkCount = marks;
+        dataSet.maxTime = maxTime;
+        if (marks > 0) {
+            dataSet.timeMarks.reserve(marks);
+            for (std::uint32_t i = 0; i < dataSet.recordCount; ++i) {
+                if (records[i].kind == kTimeMark) dataSet.timeMarks.push_back(records[i].time);
+            }
+        }
+        dataSet.timeAxisEnd = TimeAxisEnd(maxTime);
+    } catch (const std::bad_alloc&) {
+        dataSet.Clear();
+        throw EDataLoadFailed("not enough memory for the records of " + fileName);
+    } catch (const std::exception& e) {
+        dataSet.Clear();
+        throw EDataLoadFailed(e.what());
+    } catch (...) {
+        dataSet.Clear();
+        throw EDataLoadFailed("error while reading the records of " + fileName);
+    }
+}
+
+void SaveDataSet(const LMDataSet& dataSet, const std::string& destName) {
+    Stream source = OpenForReading(dataSet.fileName);
+    if (!source) throw EDataSaveFailed("Cannot open the data file " + dataSet.fileName);
+    std::int32_t type = -1;
+    if (IsSpartan3000File(source.get())) {
+        type = kDataSpartan3000;
+    } else if (IsDispFile(source.get())) {
+        type = kDataDisp;
+    } else if (IsAlinePciFile(source.get())) {
+        type = kDataAlinePci;
+    } else {
+        throw EDataSaveFailed("Data files of this type cannot be saved");
+    }
+    auto reader = MakeReader(type, source.get());
+    if (!reader) throw EDataSaveFailed("Data files of this type cannot be saved");
+
+    // Written beside the destination and renamed at the end: a failed save leaves the
+    // destination as it was, and saving onto the loaded file reads it whole first.
+    TempOutput out(destName);
+    if (!out.get()) throw EDataSaveFailed("Cannot create the file " + destName);
+    auto writer = MakeWriter(*reader, type, out.get());
+    if (!writer) throw EDataSaveFailed("Data files of this type cannot be saved");
+
+    reader->SeekFirstRecord();
+    writer->SeekFirstRecord();
+    const LMShortHit* records = dataSet.Records().data();
+    for (std::uint64_t b = 0; reader->ReadNext(); ++b) {
+        if (b < dataSet.recordCount && records[b].IsDeleted()) continue;
+        writer->Append(*reader);
+    }
+    writer->Finish();
+    const bool flushed = writer->FlushWrites();
+    writer.reset();
+    reader.reset();
+    if (!flushed || !out.Commit()) throw EDataSaveFailed("Error writing the file " + destName);
+}
+
+std::string DescribeDataFile(const std::string& fileName) {
+    OpenedFile f = OpenDataFile(fileName);
+    std::ostringstream text;
+    text << "Data type: " << DataTypeName(f.dataType) << '\n';
+    f.reader->DescribeHeader(text);
+    std::string s = text.str();
+    if (s.size() > 2047) s.resize(2047);  // the information text holds at most 2 KiB
+    return s;
+}
+
+}  // namespace ae
