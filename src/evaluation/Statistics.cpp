@@ -1,2 +1,0 @@
-// Statistics engine: frames, parameter ranges and distributions.
-namespace ae::eval {}
