@@ -1,0 +1,81 @@
+// A-Line PCI → DiSP: a synthetic DiSP header from the typed acquisition parameters, one DiSP
+// hit per A-Line hit, then closing time marks after the last hit.
+#include <cstdint>
+#include <memory>
+
+#include "converters/ConverterOutput.h"
+#include "converters/Converters.h"
+#include "datafiles/ALNPCIDFile.h"
+#include "shell/LangText.h"
+
+namespace ae {
+
+namespace {
+
+constexpr double kResumeSeconds = 0.00001;
+
+// The A-Line PCI signature: file type 0xAA01 at byte 12 and 0x1515CFCF at byte 3960.
+// The stream position is left where it was.
+bool HasALinePciSignature(std::FILE* f) {
+    const long here = std::ftell(f);
+    std::uint8_t type[4] = {}, signature[4] = {};
+    const bool read = std::fseek(f, 12, SEEK_SET) == 0 && std::fread(type, 1, 4, f) == 4 &&
+                      std::fseek(f, 3960, SEEK_SET) == 0 &&
+                      std::fread(signature, 1, 4, f) == 4;
+    std::fseek(f, here < 0 ? 0 : here, SEEK_SET);
+    return read && le32(type) == 0xAA01u && le32(signature) == 0x1515CFCFu;
+}
+
+}  // namespace
+
+void ConvertALineToDisp(const AcquisitionParams& params, const std::string& source,
+                        const std::string& dest, Progress* progress) {
+    CheckAcquisitionParams(params);
+    ValidateConverterPaths(ConverterKind::ALine, source, dest);
+    conv::SourceStream in(source);
+    if (!HasALinePciSignature(in.get())) throw EDError(LangText("SrcNotALinePCI"));
+
+    std::unique_ptr<ALNPCIDFile> reader;
+    try {
+        reader = std::make_unique<ALNPCIDFile>(in.get());
+    } catch (const std::exception& e) {
+        throw EDError(e.what());
+    }
+    conv::DestinationFile out(dest);
+    BlockIO& w = out.Writer();
+
+    EDProdDef(kALineProductText).Write(w);
+    EDComment(kDispComment, reader->GetLabel()).Write(w);
+    EDComment(kDispTestDate, reader->GetDateTime()).Write(w);
+    WriteSetupBlock(w, params, true);
+    EDIdRecord(kDispResetClock).Write(w);
+    EDTimeRecord::FromSeconds(kDispResume, kResumeSeconds).Write(w);
+
+    const int count = reader->CountRecords();
+    reader->SeekFirstRecord();
+    conv::ProgressSteps steps(progress, count > 0 ? static_cast<std::uint64_t>(count) : 0);
+    double lastHit = 0;
+    EDHit::Values v;
+    v.threshold = static_cast<long double>(params.threshold);
+    while (reader->ReadNext()) {
+        steps.Advance();
+        if (!reader->IsHit()) continue;
+        v.timeSeconds = static_cast<double>(reader->GetParam(kParTime));
+        v.channel = reader->GetParam(kParChannel);
+        v.riseTime = reader->GetParam(kParRiseTime);
+        v.counts = reader->GetParam(kParCounts);
+        v.energy = reader->GetParam(kParEnergy);
+        v.duration = reader->GetParam(kParDuration);
+        v.amplitude = reader->GetParam(kParAmplitude);
+        EDHit::FromValues(v).Write(w);
+        lastHit = v.timeSeconds;
+    }
+    EDTimeRecord::FromSeconds(kDispPause, lastHit + 10).Write(w);
+    EDTimeRecord::FromSeconds(kDispStop, lastHit + 11).Write(w);
+    EDTimeRecord::FromSeconds(kDispAbort, lastHit + 11).Write(w);
+    reader.reset();
+    out.Commit();
+    steps.Finish();
+}
+
+}  // namespace ae

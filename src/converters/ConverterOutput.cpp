@@ -1,0 +1,84 @@
+#include "converters/ConverterOutput.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+#include "converters/DispWriter.h"
+#include "shell/LangText.h"
+
+namespace ae::conv {
+
+namespace fs = std::filesystem;
+
+SourceStream::SourceStream(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+    if (!file_) throw EDError(LangText("SrcOpenErr"));
+}
+
+SourceStream::~SourceStream() {
+    if (file_) std::fclose(file_);
+}
+
+DestinationFile::DestinationFile(const std::string& dest) : dest_(dest) {
+    std::error_code ec;
+    const fs::path target(dest);
+    // An existing destination that cannot be written (read-only, a folder) is refused
+    // before anything is created; opening it for update changes nothing in it.
+    if (fs::exists(target, ec)) {
+        std::FILE* probe = std::fopen(dest.c_str(), "r+b");
+        if (!probe) throw EDError(LangText("DstOpenErr"));
+        std::fclose(probe);
+    }
+    fs::path folder = target.parent_path();
+    const std::string name = target.filename().string();
+    std::random_device rd;
+    for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
+        const std::string suffix = std::to_string(rd()) + std::to_string(attempt);
+        temp_ = (folder / ("." + name + ".part" + suffix)).string();
+        file_ = std::fopen(temp_.c_str(), "wbx");
+    }
+    if (!file_) throw EDError(LangText("DstOpenErr"));
+    io_.emplace(file_);
+}
+
+DestinationFile::~DestinationFile() { Discard(); }
+
+void DestinationFile::Discard() {
+    io_.reset();
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+        std::error_code ec;
+        fs::remove(temp_, ec);
+    }
+}
+
+void DestinationFile::Commit() {
+    bool ok = io_->Flush();
+    io_.reset();
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    std::error_code ec;
+    if (ok) fs::rename(temp_, dest_, ec);
+    if (!ok || ec) {
+        fs::remove(temp_, ec);
+        throw EDError(LangText("DstWriteErr"));
+    }
+}
+
+ProgressSteps::ProgressSteps(Progress* progress, std::uint64_t total)
+    : progress_(progress), total_(total), step_(std::max<std::uint64_t>(1, total / 1000)),
+      next_(step_) {
+    if (progress_) progress_->Report(0, total_);
+}
+
+void ProgressSteps::Report() {
+    next_ = done_ + step_;
+    if (progress_ && total_ > 0) progress_->Report(std::min(done_, total_), total_);
+}
+
+void ProgressSteps::Finish() {
+    if (progress_) progress_->Report(total_, total_);
+}
+
+}  // namespace ae::conv

@@ -1,0 +1,65 @@
+// Spartan 3000 → DiSP: a 512-byte header, then 32-byte records whose hit and time-mark
+// fields are copied byte for byte (both formats count time in 0.25 µs ticks).
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "converters/ConverterOutput.h"
+#include "converters/Converters.h"
+
+namespace ae {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 512;
+constexpr std::size_t kRecordSize = 32;
+constexpr std::uint8_t kSpartanHit = 0x01;
+
+// Header text of at most n bytes from offset, ending early at a zero byte.
+std::string HeaderText(const std::array<std::uint8_t, kHeaderSize>& h, std::size_t offset,
+                       std::size_t n) {
+    const auto* first = h.data() + offset;
+    const auto* last = std::find(first, first + n, std::uint8_t{0});
+    return std::string(first, last);
+}
+
+}  // namespace
+
+void ConvertSpartanToDisp(const AcquisitionParams& params, const std::string& source,
+                          const std::string& dest, Progress* progress) {
+    CheckAcquisitionParams(params);
+    ValidateConverterPaths(ConverterKind::Spartan, source, dest);
+    conv::SourceStream in(source);
+    conv::DestinationFile out(dest);
+    BlockIO reader(in.get());
+    BlockIO& w = out.Writer();
+
+    // A short file reads as a header padded with zeros.
+    std::array<std::uint8_t, kHeaderSize> header{};
+    const auto headerBytes =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kHeaderSize, reader.Remaining()));
+    reader.Read(header.data(), headerBytes);
+
+    EDProdDef(kSpartanProductText).Write(w);
+    EDComment(kDispComment, HeaderText(header, 47, header[46])).Write(w);
+    EDComment(kDispTestDate, HeaderText(header, 21, 17)).Write(w);
+    WriteSetupBlock(w, params, false);
+    EDIdRecord(kDispResetClock).Write(w);
+
+    conv::ProgressSteps steps(progress, le32(header.data()));
+    if (headerBytes == kHeaderSize) {
+        // A trailing partial record ends the data.
+        while (const std::uint8_t* rec = reader.Take(kRecordSize)) {
+            steps.Advance();
+            if (rec[0] == kSpartanHit) {
+                EDHit::FromSpartan(rec).Write(w);
+            } else if (EDTimeRecord mark(0, {}); SpartanTimeRecord(rec, mark)) {
+                mark.Write(w);
+            }
+        }
+    }
+    out.Commit();
+    steps.Finish();
+}
+
+}  // namespace ae
