@@ -1,0 +1,382 @@
+#include "datafiles/ALNPCIDFile.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <iomanip>
+#include <ostream>
+
+namespace ae {
+
+namespace {
+
+constexpr std::uint64_t kHeaderFixedEnd = ALNPCITestParam::kSize + ALNPCIHrdwDescr::kFixedSize;
+constexpr std::size_t kBlockEntrySize = 12;
+
+// Offsets of the hit words in the record data.
+constexpr std::size_t kSeconds = 0, kMicros = 4, kChannel = 8, kAmplitude = 10, kDuration = 12,
+                      kExtension = 14, kRise = 16, kCounts = 20, kEnergyLow = 24,
+                      kEnergyMid = 26, kEnergyHigh = 28;
+
+// Offsets in a channel record.
+constexpr std::size_t kChIndex = 0, kChGain = 92, kChDAdc = 96, kChFreq1 = 360,
+                      kChDevType = 1112;
+
+const ALNPCIChannelCalibration kNoCalibration{};
+
+// Rise time and duration scale of the extension word's time-scale code (bits 10-12).
+double TimeScale(std::uint16_t x) {
+    switch ((x >> 10) & 7) {
+        case 2: return 2.0;
+        case 4: return 0.5;
+        case 6: return 0.25;
+        default: return 1.0;
+    }
+}
+
+// Truncation toward zero into a field, keeping the low bits that fit.
+template <typename T>
+T TruncTo(double v) {
+    if (!std::isfinite(v) || std::fabs(v) >= 9.2e18) return 0;
+    return static_cast<T>(static_cast<std::int64_t>(v));
+}
+
+bool Positive(double v) { return std::isfinite(v) && v > 0; }
+
+}  // namespace
+
+std::string ALNPCITestParam::ObjectName() const {
+    const auto* begin = reinterpret_cast<const char*>(&bytes[kObjectNameOffset]);
+    const std::size_t room = kSize - kObjectNameOffset;
+    return std::string(begin, strnlen(begin, room));
+}
+
+ALNPCIDFile::ALNPCIDFile(std::FILE* stream) : AWDiskFile(stream) {
+    ReadHeader();
+    BuildCalibration();
+}
+
+ALNPCIDFile::ALNPCIDFile(const ALNPCIDFile& reader, std::FILE* stream)
+    : AWDiskFile(stream),
+      head_(reader.head_),
+      headerComplete_(reader.headerComplete_),
+      startTime_(reader.startTime_),
+      firstRecord_(kHeaderFixedEnd + kBlockEntrySize * head_.hrdw.blocks.size() +
+                   head_.hrdw.configData.size()) {
+    io.Seek(firstRecord_);
+}
+
+void ALNPCIDFile::ReadHeader() {
+    io.Seek(0);
+    const std::uint64_t fileSize = io.FileSize();
+    firstRecord_ = fileSize;  // no records unless the whole header is there
+
+    const std::uint8_t* p = io.Take(ALNPCITestParam::kSize);
+    if (!p) return;
+    std::memcpy(head_.testParam.bytes.data(), p, ALNPCITestParam::kSize);
+    startTime_ = head_.testParam.StartTime();
+
+    p = io.Take(ALNPCIHrdwDescr::kFixedSize);
+    if (!p) return;
+    ALNPCIHrdwDescr& h = head_.hrdw;
+    h.signature = le32(p);
+    h.versionMajor = le32(p + 4);
+    h.versionMinor = le32(p + 8);
+    h.infoSize = le32(p + 12);
+    std::memcpy(h.reserved.data(), p + 16, h.reserved.size());
+    h.blockCount = le32(p + 96);
+    h.configSize = le32(p + 100);
+
+    // Both counts must fit what is left of the file before anything is taken.
+    const std::uint64_t tableSize = kBlockEntrySize * std::uint64_t{h.blockCount};
+    if (tableSize + h.configSize > io.Remaining()) return;
+
+    p = io.Take(static_cast<std::size_t>(tableSize));
+    if (!p && tableSize) return;
+    h.blocks.resize(h.blockCount);
+    for (std::size_t i = 0; i < h.blocks.size(); ++i) {
+        const std::uint8_t* e = p + kBlockEntrySize * i;
+        h.blocks[i] = {le32(e), le32(e + 4), le32(e + 8)};
+    }
+    p = io.Take(h.configSize);
+    if (!p && h.configSize) {
+        h.blocks.clear();
+        return;
+    }
+    h.configData.assign(p, p + h.configSize);
+    firstRecord_ = kHeaderFixedEnd + tableSize + h.configSize;
+    headerComplete_ = true;
+
+    // Channel records: the whole records of the first block of type 1 that lie inside the
+    // configuration data.
+    const auto block = std::find_if(h.blocks.begin(), h.blocks.end(), [](const auto& b) {
+        return b.type == ALNPCIHead::kChannelBlockType;
+    });
+    if (block == h.blocks.end() || block->offset > h.configData.size()) return;
+    const std::size_t room = h.configData.size() - block->offset;
+    const std::size_t count =
+        std::min<std::size_t>(block->size, room) / ALNPCIHead::kChannelRecordSize;
+    head_.channelRecords.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(head_.channelRecords[i].data(),
+                    h.configData.data() + block->offset + i * ALNPCIHead::kChannelRecordSize,
+                    ALNPCIHead::kChannelRecordSize);
+    }
+}
+
+void ALNPCIDFile::BuildCalibration() {
+    for (const auto& rec : head_.channelRecords) {
+        const std::uint32_t index = le32(&rec[kChIndex]);
+        if (index >= kChannels) continue;
+        ALNPCIChannelCalibration& c = calibration_[index];
+        c.present = true;
+        c.gain = static_cast<std::int32_t>(le32(&rec[kChGain]));
+        c.dADC = std::bit_cast<float>(le32(&rec[kChDAdc]));
+        c.dIN = 1000.0;
+        c.freq1 = le16(&rec[kChFreq1]);
+        c.devType = le16(&rec[kChDevType]);
+        c.kuV = c.dADC / std::pow(10.0, c.gain / 20.0);
+    }
+}
+
+const ALNPCIChannelCalibration& ALNPCIDFile::Calibration(std::uint32_t channelIndex) const {
+    return channelIndex < kChannels ? calibration_[channelIndex] : kNoCalibration;
+}
+
+ALNPCIRawHit ALNPCIDFile::RawHit() const {
+    const std::uint8_t* d = data_.data();  // bytes past L are zero
+    ALNPCIRawHit r;
+    r.seconds = static_cast<std::int32_t>(le32(d + kSeconds));
+    r.microseconds = le32(d + kMicros);
+    r.channel = le16(d + kChannel);
+    r.amplitude = le16(d + kAmplitude);
+    r.duration = le16(d + kDuration);
+    r.extension = le16(d + kExtension);
+    r.riseTime = le16(d + kRise);
+    r.counts = le16(d + kCounts);
+    r.energyLow = le16(d + kEnergyLow);
+    r.energyMid = le16(d + kEnergyMid);
+    r.energyHigh = le16(d + kEnergyHigh);
+    return r;
+}
+
+ALNPCIHitFeatures ALNPCIDFile::HitFeatures() const {
+    const ALNPCIRawHit r = RawHit();
+    const ALNPCIChannelCalibration& cal = Calibration(r.channel);
+    const std::uint16_t x = r.extension;
+    ALNPCIHitFeatures f;
+    double a = 0;  // amplitude in converter units
+    double e = 0;  // energy in converter units
+    bool energyDefined = true;
+    if (x != 0) {
+        const double scale = TimeScale(x);
+        f.riseTime = static_cast<std::uint32_t>(scale * (((x >> 4) & 7) * 65536.0 + r.riseTime));
+        f.duration = static_cast<std::uint32_t>(scale * ((x & 7) * 65536.0 + r.duration));
+        f.counts = ((x >> 7) & 1u) * 65536u + r.counts;
+        a = ((x >> 3) & 1) * 65536.0 + r.amplitude;
+        // 27-bit mantissa and 5-bit exponent in the middle and high energy words.
+        const std::uint64_t v = std::uint64_t{r.energyHigh} << 16 | r.energyMid;
+        e = static_cast<double>((v >> 5) << (v & 31));
+    } else {
+        f.riseTime = r.riseTime;
+        f.duration = r.duration;
+        f.counts = r.counts;
+        a = r.amplitude;
+        const double e48 = r.energyLow + r.energyMid * 65536.0 + r.energyHigh * 4294967296.0;
+        if (cal.devType <= 2) {
+            // Old boards record the energy per count.
+            energyDefined = r.counts != 0;
+            if (energyDefined) e = e48 * r.duration / r.counts / 2.0;
+        } else {
+            e = e48 * 2.0;
+        }
+    }
+
+    const double amp = a * 1000.0 * cal.dADC / cal.dIN;
+    f.amplitude = a != 0 && Positive(amp) ? std::trunc(20.0 * std::log10(amp) - cal.gain) : 0.0;
+
+    const double eRatio = e * 1000.0 / cal.freq1;
+    if (energyDefined && cal.freq1 != 0 && Positive(eRatio) && Positive(cal.kuV)) {
+        f.energy = 10.0 * std::log10(eRatio) + 20.0 * std::log10(cal.kuV);
+    } else {
+        f.energy = 1.0;
+    }
+    return f;
+}
+
+long double ALNPCIDFile::GetTime() {
+    const ALNPCIRawHit r = RawHit();
+    return static_cast<long double>(std::int64_t{r.seconds} - startTime_) +
+           r.microseconds / 1000000.0L;
+}
+
+long double ALNPCIDFile::GetParam(std::uint32_t code) {
+    if (code == kParTime) return GetTime();
+    if (!IsHitRecord()) return 0;
+    if (code == kParChannel) return RawHit().channel + 1;
+    const ALNPCIHitFeatures f = HitFeatures();
+    switch (code) {
+        case kParRiseTime: return f.riseTime;
+        case kParCounts: return f.counts;
+        case kParEnergy: return std::trunc(f.energy);
+        case kParDuration: return f.duration;
+        case kParAmplitude: return f.amplitude;
+        case kParFrequency: return FrequencyOf(f.counts, f.duration);
+        default: return 0;
+    }
+}
+
+void ALNPCIDFile::FillShortHit(LMShortHit& out) {
+    if (IsHitRecord()) {
+        const ALNPCIHitFeatures f = HitFeatures();
+        out.kind = kHit;
+        out.status = 0;
+        out.time = AETime::FromSeconds(static_cast<double>(GetTime()));
+        out.channel = static_cast<std::uint8_t>(RawHit().channel + 1);
+        out.countsToPeak = 0;
+        out.riseTime = static_cast<std::uint16_t>(f.riseTime);
+        out.duration = f.duration;
+        out.counts = static_cast<std::uint16_t>(f.counts);
+        out.amplitude = TruncTo<std::uint8_t>(f.amplitude);
+        out.energy = f.energy <= 0 ? 1 : TruncTo<std::uint16_t>(f.energy);
+    } else if (type_ == kParametricMessage) {
+        out.kind = kParametric;
+    } else if (type_ == kTimeMarkRecord) {
+        out.kind = kTimeMark;
+        out.time = AETime::FromSeconds(static_cast<double>(GetTime()));
+    } else {
+        out.kind = kOther;
+    }
+}
+
+int ALNPCIDFile::ClassifyTime() { return ClassifyAt(AETime::FromSeconds(static_cast<double>(GetTime()))); }
+
+void ALNPCIDFile::SeekFileStart() { io.Seek(0); }
+
+void ALNPCIDFile::SeekFirstRecord() { io.Seek(firstRecord_); }
+
+bool ALNPCIDFile::ReadNext() {
+    const std::uint8_t* p = io.Take(4);
+    if (!p) return false;
+    const std::uint16_t type = le16(p);
+    const std::uint16_t length = le16(p + 2);
+    if (length > kMaxRecordData) return false;
+    p = io.Take(length);
+    if (!p && length) return false;
+    type_ = type;
+    length_ = length;
+    data_.fill(0);
+    if (length) std::memcpy(data_.data(), p, length);
+    return true;
+}
+
+void ALNPCIDFile::Append(AWDiskFile& source) {
+    auto* src = dynamic_cast<ALNPCIDFile*>(&source);
+    if (!src) return;
+    NoteAppended(source, AETime::FromSeconds(static_cast<double>(src->GetTime())));
+    io.WriteLE16(src->type_);
+    io.WriteLE16(src->length_);
+    io.Write(src->data_.data(), src->length_);
+}
+
+void ALNPCIDFile::Finish() {
+    ALNPCITestParam block = head_.testParam;
+    putLE32(&block.bytes[ALNPCITestParam::kRecordCountOffset],
+            static_cast<std::uint32_t>(recordsWritten));
+    const ALNPCIHrdwDescr& h = head_.hrdw;
+    io.Seek(0);
+    io.Write(block.bytes.data(), block.bytes.size());
+    io.WriteLE32(h.signature);
+    io.WriteLE32(h.versionMajor);
+    io.WriteLE32(h.versionMinor);
+    io.WriteLE32(h.infoSize);
+    io.Write(h.reserved.data(), h.reserved.size());
+    // B and C as the copied table and data stand, so the records follow them.
+    io.WriteLE32(static_cast<std::uint32_t>(h.blocks.size()));
+    io.WriteLE32(static_cast<std::uint32_t>(h.configData.size()));
+    for (const ALNPCIConfigBlock& b : h.blocks) {
+        io.WriteLE32(b.type);
+        io.WriteLE32(b.offset);
+        io.WriteLE32(b.size);
+    }
+    io.Write(h.configData.data(), h.configData.size());
+    io.Flush();
+}
+
+std::string ALNPCIDFile::GetLabel() { return head_.testParam.ObjectName(); }
+
+std::string ALNPCIDFile::GetDateTime() {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t t = startTime_;
+    std::tm tm{};
+    if (!localtime_r(&t, &tm) || tm.tm_wday < 0 || tm.tm_wday > 6 || tm.tm_mon < 0 ||
+        tm.tm_mon > 11) {
+        return {};
+    }
+    // The C library's ctime text, in English whatever the locale.
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[tm.tm_wday],
+                  kMonths[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  tm.tm_year + 1900);
+    return text;
+}
+
+int ALNPCIDFile::CountRecords() {
+    SeekFirstRecord();
+    int n = 0;
+    while (ReadNext()) ++n;
+    return n;
+}
+
+int ALNPCIDFile::CountHits() {
+    SeekFirstRecord();
+    int n = 0;
+    while (ReadNext()) n += IsHit() ? 1 : 0;
+    return n;
+}
+
+void ALNPCIDFile::ListRecord(std::ostream& out, std::uint32_t columns) {
+    out << std::setw(2) << type_;
+    if (HasTime() && (columns & kParTime)) {
+        out << std::fixed << std::setprecision(7) << std::setw(14) << GetTime();
+    }
+    if (IsHitRecord()) {
+        struct Column { std::uint32_t code; int width; };
+        static constexpr Column kColumns[] = {{kParChannel, 4}, {kParRiseTime, 6},
+                                              {kParCounts, 6},  {kParDuration, 7},
+                                              {kParEnergy, 6},  {kParAmplitude, 4}};
+        out << std::setprecision(0);
+        for (const Column& c : kColumns) {
+            if (columns & c.code) out << std::setw(c.width) << GetParam(c.code);
+        }
+        if (columns & kParFrequency) {
+            out << std::setprecision(1) << std::setw(7) << GetParam(kParFrequency);
+        }
+    }
+    out << '\n';
+}
+
+void ALNPCIDFile::ListColumns(std::ostream& out, std::uint32_t) {
+    const ALNPCIHrdwDescr& h = head_.hrdw;
+    out << "Object name: " << GetLabel() << '\n'
+        << "Start time: " << GetDateTime()
+        << "Hardware version: " << h.versionMajor << '.' << h.versionMinor << '\n'
+        << "Configuration blocks: " << h.blocks.size() << ", " << h.configData.size()
+        << " bytes\n";
+    for (const ALNPCIConfigBlock& b : h.blocks) {
+        out << "  type " << b.type << ", offset " << b.offset << ", size " << b.size << '\n';
+    }
+    out << "Channels: " << head_.channelRecords.size() << '\n';
+    for (std::size_t i = 0; i < kChannels; ++i) {
+        const ALNPCIChannelCalibration& c = calibration_[i];
+        if (!c.present) continue;
+        out << "  " << std::setw(3) << i << "  Gain " << c.gain << " dB, d_ADC " << c.dADC
+            << " uV, Freq1 " << c.freq1 << ", DevType " << c.devType << '\n';
+    }
+}
+
+}  // namespace ae
