@@ -118,6 +118,10 @@ public:
     TFrame* Add(const TFrame& frame);
     // Frees every frame; returns how many were freed.
     int Clear();
+    // Frees the frame stored last (a frame that could not be applied).
+    void RemoveLast() {
+        if (count_ > 0) slots_[static_cast<std::size_t>(--count_)].reset();
+    }
     const TFrame* operator[](int slot) const {
         return slot >= 0 && slot < count_ ? slots_[static_cast<std::size_t>(slot)].get() : nullptr;
     }

@@ -1,0 +1,193 @@
+#include "selection/TCommonData.h"
+
+#include <cstdio>
+
+namespace ae {
+
+namespace {
+
+// The frame bit only ever lands on hits that carry no status bits.
+bool Frameable(const LMShortHit& h) { return h.kind == kHit && h.status == 0; }
+
+std::int32_t CountFramed(const LMDataSet& ds) {
+    std::int32_t n = 0;
+    for (const auto& h : ds.Records()) n += (h.kind == kHit && h.frames != 0) ? 1 : 0;
+    return n;
+}
+
+void RemoveSlotBit(LMDataSet& ds, int slot) {
+    const auto keep = static_cast<std::uint16_t>(~(1u << slot));
+    for (auto& h : ds.Records()) h.frames = static_cast<std::uint16_t>(h.frames & keep);
+}
+
+}  // namespace
+
+void ApplyFrame(LMDataSet& ds, int slot, const TFrame& frame, bool eventMode,
+                const TimeWindow& timeWindow, EventWindow eventWindow) {
+    ds.framedCount = 0;
+    if (slot < 0 || slot >= kFrameSlots) return;
+    const auto bit = static_cast<std::uint16_t>(1u << slot);
+    const auto records = ds.Records();
+    std::int32_t framed = 0;
+    if (!eventMode) {
+        for (auto& h : records) {
+            if (!Frameable(h)) continue;
+            if (!timeWindow.Excludes(h) && frame.Contains(h))
+                h.frames = static_cast<std::uint16_t>(h.frames | bit);
+            framed += h.frames != 0 ? 1 : 0;
+        }
+        ds.framedCount = framed;
+        return;
+    }
+    EventScan scan(eventWindow);
+    bool taken = false;  // hits before the first first hit belong to no event
+    try {
+        for (auto& h : records) {
+            if (!Frameable(h)) continue;
+            if (scan.Next(h) == kFirstHit) taken = !timeWindow.Excludes(h) && frame.Contains(h);
+            if (taken) h.frames = static_cast<std::uint16_t>(h.frames | bit);
+            framed += h.frames != 0 ? 1 : 0;
+        }
+    } catch (...) {
+        ds.framedCount = framed;
+        throw;
+    }
+    ds.framedCount = framed;
+}
+
+void ClearFrameMarks(LMDataSet& ds) {
+    for (auto& h : ds.Records()) h.frames = 0;
+    ds.framedCount = 0;
+}
+
+std::int32_t GroupHits(LMDataSet& ds, std::uint8_t existingMask, GroupMode mode) {
+    std::int32_t grouped = 0;
+    for (auto& h : ds.Records()) {
+        if (h.kind != kHit) continue;
+        // No frames group nothing: an empty mask would otherwise equal every unframed hit.
+        const bool in = mode == kGroupAnd ? (existingMask != 0 && h.frames == existingMask)
+                                          : (existingMask != 0 && h.frames != 0);
+        if (in) h.status |= kStatusGrouped;
+        h.frames = 0;
+        grouped += (h.status & kStatusGrouped) != 0 ? 1 : 0;
+    }
+    ds.groupedCount = grouped;
+    ds.framedCount = 0;
+    return grouped;
+}
+
+void ClearGrouped(LMDataSet& ds) {
+    for (auto& h : ds.Records()) h.status &= ~kStatusGrouped;
+    ds.groupedCount = 0;
+}
+
+std::int32_t DeleteGrouped(LMDataSet& ds) {
+    std::int32_t n = 0;
+    for (auto& h : ds.Records()) {
+        if ((h.status & kStatusGrouped) == 0) continue;
+        h.status = (h.status & ~kStatusGrouped) | kStatusDeleted;
+        ++n;
+    }
+    ds.groupedCount -= n;
+    ds.deletedCount += n;
+    return n;
+}
+
+void UndeleteAll(LMDataSet& ds) {
+    for (auto& h : ds.Records()) {
+        if (h.kind != kHit) continue;
+        h.frames = 0;
+        h.status &= ~kStatusDeleted;
+    }
+    ds.deletedCount = 0;
+    ds.framedCount = 0;
+}
+
+std::int32_t InvertGrouped(LMDataSet& ds) {
+    std::int32_t grouped = 0, notGrouped = 0;
+    for (auto& h : ds.Records()) {
+        if (h.kind != kHit) continue;
+        h.frames = 0;
+        if ((h.status & kStatusDeleted) == 0) h.status ^= kStatusGrouped;
+        if ((h.status & kStatusGrouped) != 0)
+            ++grouped;
+        else
+            ++notGrouped;
+    }
+    ds.groupedCount = grouped;
+    ds.framedCount = 0;
+    return notGrouped;
+}
+
+std::int32_t InvertDeleted(LMDataSet& ds) {
+    std::int32_t deleted = 0, notDeleted = 0;
+    for (auto& h : ds.Records()) {
+        if (h.kind != kHit) continue;
+        h.frames = 0;
+        h.status = (h.status & ~kStatusGrouped) ^ kStatusDeleted;
+        if ((h.status & kStatusDeleted) != 0)
+            ++deleted;
+        else
+            ++notDeleted;
+    }
+    ds.groupedCount = 0;
+    ds.deletedCount = deleted;
+    ds.framedCount = 0;
+    return notDeleted;
+}
+
+void UndeleteFramed(LMDataSet& ds) {
+    std::int32_t undeleted = 0;
+    for (auto& h : ds.Records()) {
+        if (h.kind != kHit || (h.status & kStatusDeleted) == 0 || h.frames == 0) continue;
+        h.frames = 0;
+        h.status &= ~kStatusDeleted;
+        ++undeleted;
+    }
+    ds.deletedCount -= undeleted;
+    if (undeleted) ds.framedCount = CountFramed(ds);
+}
+
+bool TCommonData::AddFrame(const TFrame& frame) {
+    TFrame* stored = frames.Add(frame);
+    if (!stored) return false;
+    if (!dataSet) return true;
+    try {
+        ApplyFrame(*dataSet, stored->slot, *stored, view.eventView, view.timeWindow,
+                   view.eventWindow);
+    } catch (...) {
+        // A frame that could not be applied is not kept, nor any of its marks.
+        RemoveSlotBit(*dataSet, stored->slot);
+        dataSet->framedCount = CountFramed(*dataSet);
+        frames.RemoveLast();
+        throw;
+    }
+    return true;
+}
+
+std::int32_t TCommonData::GroupFrames(GroupMode mode) {
+    if (!dataSet) return 0;
+    return GroupHits(*dataSet, ExistingFramesMask(), mode);
+}
+
+TCommonData& CommonData() {
+    static TCommonData instance;
+    return instance;
+}
+
+StatusTexts StatusBarTexts(const LMDataSet& ds, bool eventView) {
+    auto fmt = [](const char* prefix, std::int64_t v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%s%-9u", prefix, static_cast<unsigned>(v));
+        return std::string(buf);
+    };
+    StatusTexts t;
+    t.hits = fmt("HITS:", ds.hitCount);
+    t.events = eventView ? fmt("EVNT:", ds.eventCount) : std::string("EVNT: - ");
+    t.framed = fmt("FRMD:", ds.framedCount);
+    t.grouped = fmt("GRPD:", ds.groupedCount);
+    t.deleted = fmt("DLTD:", ds.deletedCount);
+    return t;
+}
+
+}  // namespace ae
