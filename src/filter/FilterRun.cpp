@@ -1,0 +1,252 @@
+#include "filter/FilterRun.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "datafiles/AWDiskFile.h"
+#include "datafiles/LMDataSet.h"
+#include "filter/AFilter.h"
+#include "shell/LangText.h"
+#include "shell/UserPrompt.h"
+
+namespace ae {
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void Fail(const char* key) { throw EFilter(LangText(key)); }
+
+constexpr std::uint64_t kProgressStep = 1u << 14;
+
+// Interval starts of the interference treatment, 6 bytes each, in fixed chunks so that
+// growing never copies or doubles the list.
+class StartList {
+public:
+    void Push(AETime t) {
+        if (size_ % kChunk == 0) chunks_.push_back(std::make_unique<AETime[]>(kChunk));
+        chunks_.back()[size_ % kChunk] = t;
+        ++size_;
+    }
+    std::size_t size() const { return size_; }
+    std::uint64_t operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk].Ticks(); }
+
+private:
+    static constexpr std::size_t kChunk = 1u << 16;
+    std::vector<std::unique_ptr<AETime[]>> chunks_;
+    std::size_t size_ = 0;
+};
+
+// Open files of a run and what must be undone when it fails.
+struct RunFiles {
+    std::FILE* src = nullptr;
+    std::FILE* dst = nullptr;
+    fs::path temp;        // the destination as it is being written
+    fs::path bak;         // the source moved aside for an in-place run
+    fs::path original;    // the source's own name
+    bool committed = false;
+
+    ~RunFiles() {
+        if (src) std::fclose(src);
+        if (dst) std::fclose(dst);
+        if (committed) return;
+        std::error_code ec;
+        if (!temp.empty()) fs::remove(temp, ec);
+        if (!bak.empty()) fs::rename(bak, original, ec);
+    }
+};
+
+std::uint64_t TicksOf(long double seconds) {
+    const long double t = std::roundl(seconds * 4000000.0L);
+    return t <= 0 ? 0 : static_cast<std::uint64_t>(t);
+}
+
+bool SamePath(const fs::path& a, const fs::path& b, const std::string& ta, const std::string& tb) {
+    if (ta == tb) return true;
+    std::error_code ec;
+    return fs::exists(b, ec) && fs::equivalent(a, b, ec);
+}
+
+fs::path TempBeside(const fs::path& dest) {
+    for (int i = 0;; ++i) {
+        fs::path p = dest;
+        p += ".part" + (i ? std::to_string(i) : std::string());
+        std::error_code ec;
+        if (!fs::exists(p, ec)) return p;
+    }
+}
+
+}  // namespace
+
+std::string DataErrorText(const ELMData& e) {
+    return LangFormat("MSG_LMDATA_ERROR", std::to_string(e.code));
+}
+
+FilterRunResult RunFilter(AFilter& filter, const FilterRunOptions& options, UserPrompt& prompt,
+                          Progress* progress) {
+    const auto& hook = options.hook;
+    auto step = [&hook](RunStep s) {
+        if (hook) hook(s);
+    };
+    const fs::path work = options.workFolder.empty() ? fs::current_path() : fs::path(options.workFolder);
+    auto resolve = [&work](const std::string& p) { return fs::path(p).is_absolute() ? fs::path(p) : work / p; };
+
+    std::string sourceText = filter.source;
+    if (sourceText.empty()) Fail("ERR_NO_SOURCE_FILE");
+    fs::path source = resolve(sourceText);
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) Fail("ERR_SOURCE_FILE_NOT_EXIST");
+    std::string destText = filter.destination.empty() ? sourceText : filter.destination;
+    const fs::path dest = resolve(destText);
+
+    RunFiles files;
+    if (SamePath(source, dest, sourceText, destText)) {
+        if (!prompt.AskYesNo(LangText("TITLE_ATTEN"), LangText("MSG_EQUAL_FILES"))) Fail("ERR_STOP_BY_USER");
+        fs::path bak = source;
+        bak.replace_extension(".BAK");
+        if (fs::exists(bak, ec)) {
+            fs::remove(bak, ec);
+            if (ec) Fail("ERR_INTERNAL_ERROR");
+        }
+        fs::rename(source, bak, ec);
+        if (ec) Fail("ERR_INTERNAL_ERROR");
+        files.bak = bak;
+        files.original = source;
+        source = bak;
+        sourceText = fs::path(sourceText).replace_extension(".BAK").string();
+    }
+
+    files.src = std::fopen(source.string().c_str(), "rb");
+    if (!files.src) Fail("ERR_FILE_OPEN");
+    files.temp = TempBeside(dest);
+    files.dst = std::fopen(files.temp.string().c_str(), "wbx");
+    if (!files.dst) {
+        files.temp.clear();
+        Fail("ERR_FILE_OPEN");
+    }
+    step(RunStep::kOpened);
+
+    std::optional<std::int32_t> type;
+    if (IsSpartan3000File(files.src)) type = kDataSpartan3000;
+    else if (IsDispFile(files.src)) type = kDataDisp;
+    else if (IsAlinePciFile(files.src)) type = kDataAlinePci;
+    std::unique_ptr<AWDiskFile> reader = type ? MakeReader(*type, files.src) : nullptr;
+    std::unique_ptr<AWDiskFile> writer = reader ? MakeWriter(*reader, *type, files.dst) : nullptr;
+    if (!reader || !writer) Fail("ERR_FILE_TYPE_UNKNOWN");
+    step(RunStep::kDetected);
+    if (!reader->CanBeFiltered()) Fail("ERR_FILE_CANT_BE_FILTER");
+
+    AWDiskFile& in = *reader;
+    AWDiskFile& out = *writer;
+    FilterRunResult result;
+    result.sourceRecords = in.CountRecords();
+    step(RunStep::kCounted);
+    in.SeekFirstRecord();
+    out.SeekFirstRecord();
+
+    const int passes = filter.treatment == kTreatInterference ? 2 : 1;
+    const std::uint64_t total = static_cast<std::uint64_t>(result.sourceRecords) * static_cast<std::uint64_t>(passes);
+    std::uint64_t done = 0;
+    if (progress) progress->Report(0, total);
+
+    auto keepNonHit = [&filter, &in] {
+        if (in.IsParametric()) return !filter.deleteParametric;
+        if (in.IsWaveform()) return !filter.deleteTR;
+        return in.IsKnownRecord();
+    };
+    // One pass over the records; hitDecision says whether a hit is written.
+    auto pass = [&](auto&& hitDecision, bool write) {
+        bool end = false;
+        for (bool more = in.ReadNext(); more; more = in.ReadNext()) {
+            if (hook) hook(RunStep::kRecord);
+            if (progress && ++done % kProgressStep == 0) progress->Report(done, total);
+            const bool keep = in.IsHit() ? hitDecision() : keepNonHit();
+            if (write && keep) out.Append(in);
+            if (in.IsEndOfData()) {
+                end = true;
+                break;
+            }
+        }
+        return end;
+    };
+
+    if (filter.treatment == kTreatEvents) {
+        in.SetTimeWindows(AETime::FromTicks(std::uint64_t{filter.mpt} * kTicksPerMicrosecond),
+                          AETime::FromTicks(std::uint64_t{filter.lock} * kTicksPerMicrosecond));
+        bool verdict = false;
+        result.endFlag = pass([&] {
+            switch (in.ClassifyTime()) {
+                case 0: return verdict = filter.PassesHit(in);
+                case 1: return verdict;
+                default: return false;
+            }
+        }, true);
+    } else if (filter.treatment == kTreatInterference) {
+        in.SetTimeWindows(AETime::FromTicks(kTicksPerMicrosecond), AETime::FromTicks(kTicksPerMicrosecond));
+        const std::uint64_t backTicks = std::uint64_t{filter.back} * kTicksPerMicrosecond;
+        const std::uint64_t length = backTicks + std::uint64_t{filter.forward} * kTicksPerMicrosecond;
+        StartList starts;
+        pass([&] {
+            in.ClassifyTime();
+            if (filter.ExpressionTrue(in)) {
+                const std::uint64_t t = TicksOf(in.GetTime());
+                starts.Push(AETime::FromTicks(t > backTicks ? t - backTicks : 0));
+            }
+            return false;
+        }, false);
+        step(RunStep::kSecondPass);
+        in.SeekFirstRecord();
+        out.SeekFirstRecord();
+        std::size_t j = 0;
+        const bool included = filter.excluded == 0;
+        result.endFlag = pass([&] {
+            const std::uint64_t t = TicksOf(in.GetTime());
+            bool inside = false;
+            for (std::size_t i = j; i < starts.size(); ++i) {
+                const std::uint64_t s = starts[i];
+                if (s > t) break;
+                if (s + length >= t) {
+                    inside = true;
+                    break;
+                }
+                if (i + 1 < starts.size()) j = i + 1;
+            }
+            return inside == included;
+        }, true);
+    } else {
+        result.endFlag = pass([&] { return filter.PassesHit(in); }, true);
+    }
+    if (progress) progress->Report(total, total);
+
+    out.Finish();
+    result.written = out.recordsWritten;
+    step(RunStep::kFinished);
+    const bool flushed = out.FlushWrites();
+    writer.reset();
+    reader.reset();
+    const bool closed = std::fflush(files.dst) == 0 && std::ferror(files.dst) == 0;
+    const bool closedOk = std::fclose(files.dst) == 0;
+    files.dst = nullptr;
+    std::fclose(files.src);
+    files.src = nullptr;
+    if (!flushed || !closed || !closedOk) Fail("MSG_FILE_WRITE_ERROR");
+    step(RunStep::kClosed);
+    fs::rename(files.temp, dest, ec);
+    if (ec) Fail("MSG_FILE_WRITE_ERROR");
+    files.committed = true;
+
+    result.sourcePath = sourceText;
+    result.destPath = destText;
+    result.summary = SummaryLines(result.endFlag, result.sourceRecords, result.written);
+    prompt.Message(LangText("TITLE_INFO"), JoinLines(result.summary, "\n"), PromptIcon::Information);
+    if (options.report.makeReport) {
+        const std::string date = options.date.empty() ? ShortDateText() : options.date;
+        AppendReport(ReportPath(options.report, work.string(), options.programFolder),
+                     ReportText(filter, date, result.sourcePath, result.destPath, result.summary));
+    }
+    return result;
+}
+
+}  // namespace ae
