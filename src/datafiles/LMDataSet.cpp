@@ -119,7 +119,7 @@ const char* DataTypeName(std::int32_t dataType) {
 
 RecordStore::~RecordStore() { Free(); }
 
-void RecordStore::Allocate(std::size_t count) {
+void RecordStore::Allocate(std::size_t count, bool construct) {
     Free();
     if (count == 0) return;
     if (count > SIZE_MAX / sizeof(LMShortHit)) throw std::bad_alloc();
@@ -133,7 +133,9 @@ void RecordStore::Allocate(std::size_t count) {
     data_ = static_cast<LMShortHit*>(p);
     size_ = count;
     bytes_ = bytes;
-    for (std::size_t i = 0; i < count; ++i) new (data_ + i) LMShortHit();
+    if (construct) {
+        for (std::size_t i = 0; i < count; ++i) new (data_ + i) LMShortHit();
+    }
 }
 
 void RecordStore::Free() {
@@ -170,13 +172,14 @@ void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
         const std::int64_t count = DataSetRecordCount(reader, f.dataType);
         if (count < 0 || count > 0xFFFFFFFFll) throw std::bad_alloc();
         reader.SeekFirstRecord();
-        dataSet.store_.Allocate(static_cast<std::size_t>(count));
+        dataSet.store_.Allocate(static_cast<std::size_t>(count), false);
         dataSet.recordCount = static_cast<std::uint32_t>(count);
         LMShortHit* records = dataSet.store_.data();
         double maxTime = 0;
         std::uint32_t hits = 0, marks = 0;
-        for (std::uint32_t i = 0; i < dataSet.recordCount && reader.ReadNext(); ++i) {
-            LMShortHit& r = records[i];
+        std::uint32_t filled = 0;
+        for (; filled < dataSet.recordCount && reader.ReadNext(); ++filled) {
+            LMShortHit& r = *new (records + filled) LMShortHit();
             reader.FillShortHit(r);
             hits += r.kind == kHit;
             marks += r.kind == kTimeMark;
@@ -184,8 +187,13 @@ void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
                 const double t = static_cast<double>(reader.GetTime());
                 if (t > maxTime) maxTime = t;
             }
-            if (reader.IsEndOfData()) break;
+            if (reader.IsEndOfData()) {
+                ++filled;
+                break;
+            }
         }
+        // Entries no record filled stay Empty.
+        for (std::uint32_t i = filled; i < dataSet.recordCount; ++i) new (records + i) LMShortHit();
         dataSet.hitCount = hits;
         dataSet.timeMarkCount = marks;
         dataSet.maxTime = maxTime;

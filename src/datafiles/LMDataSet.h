@@ -50,7 +50,9 @@ public:
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
     // Freshly constructed (Empty) entries; throws std::bad_alloc when memory is short.
-    void Allocate(std::size_t count);
+    // With construct false the entries are zero bytes and the caller constructs each one
+    // before use (the loader does it as it fills them: one pass over fresh memory).
+    void Allocate(std::size_t count, bool construct = true);
     void Free();
     LMShortHit* data() const { return data_; }
     std::size_t size() const { return size_; }
