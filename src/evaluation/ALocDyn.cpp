@@ -1,0 +1,62 @@
+#include "evaluation/ALocDyn.h"
+
+#include <cmath>
+
+#include "evaluation/ATestSetup.h"
+
+namespace ae {
+
+void ALocDyn::AddHit(const LMShortHit& hit) {
+    const double t = HitSeconds(hit);
+    if (hitCount == 0) {
+        firstTime = t;
+        prevElapsed = 0;
+        prevCounts = hit.counts;
+    } else {
+        counts = hit.counts;
+        w = counts / (prevCounts == 0 ? 1.0 : prevCounts);
+        sumW += w;
+        prevCounts = counts;
+        if (w > maxW) maxW = w;
+
+        elapsed = t - firstTime;
+        // A hit at the first-hit time has no growth rate (0 / 0): it counts in W only.
+        if (elapsed != 0) {
+            v = std::pow((elapsed - prevElapsed) / elapsed + 1.0, exponent_) - 1.0;
+            if (v == 0) v = 1;
+            prevElapsed = elapsed;
+            wv = w / v;
+            sumWV += wv;
+            if (wv > maxWV) {
+                maxWV = wv;
+                maxWVTime = t;
+            }
+        }
+    }
+    ++hitCount;
+}
+
+std::string ALocDyn::Class(std::int32_t limit1, std::int32_t limit2, std::int32_t limit3) const {
+    if (hitCount == 0) return "-";
+    if (maxWV <= limit1) return "1";
+    if (maxWV <= limit2) return "2";
+    if (maxWV <= limit3) return "3";
+    return "4";  // also a maximum that is not a number
+}
+
+AHoldsStat::AHoldsStat(const ATestSetup& setup)
+    : counters(setup.holds.size(), 0), evalThreshold_(setup.evalThreshold) {
+    windows_.reserve(setup.holds.size());
+    for (const AHold& h : setup.holds)
+        windows_.push_back({static_cast<double>(h.start) + static_cast<double>(h.delay),
+                            static_cast<double>(h.start) + static_cast<double>(h.length)});
+}
+
+void AHoldsStat::AddHit(const LMShortHit& hit) {
+    if (windows_.empty() || static_cast<std::int32_t>(hit.amplitude) <= evalThreshold_) return;
+    const double t = HitSeconds(hit);
+    for (std::size_t i = 0; i < windows_.size(); ++i)
+        if (windows_[i].from < t && t < windows_[i].to) ++counters[i];
+}
+
+}  // namespace ae

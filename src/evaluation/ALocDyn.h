@@ -1,0 +1,62 @@
+#pragma once
+// Local/Dynamic classification of one channel (how the counts of successive hits grow against
+// the time since the channel's first hit) and the hit counts of the pressure holds.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datafiles/LMShortHit.h"
+
+namespace ae {
+
+class ATestSetup;
+
+class ALocDyn {
+public:
+    explicit ALocDyn(double exponent) : exponent_(exponent) {}
+    void AddHit(const LMShortHit& hit);
+    // "1".."4" by the maximum W/V against the class limits; "-" without hits.
+    std::string Class(std::int32_t limit1, std::int32_t limit2, std::int32_t limit3) const;
+
+    std::uint32_t hitCount = 0;
+    double firstTime = 0;       // t1, seconds
+    double prevElapsed = 0;     // seconds since t1 of the previous hit
+    double elapsed = 0;         // seconds since t1 of the current hit
+    double maxWVTime = 0;       // seconds
+    double prevCounts = 0;
+    double counts = 0;
+    double w = 0;
+    double maxW = 0;
+    double sumW = 0;
+    double v = 0;
+    double wv = 0;
+    double maxWV = 0;
+    double sumWV = 0;
+
+private:
+    double exponent_;
+};
+
+// Significant hits of a channel inside each pressure hold (start + delay, start + length),
+// both bounds exclusive.
+class AHoldsStat {
+public:
+    explicit AHoldsStat(const ATestSetup& setup);
+    void AddHit(const LMShortHit& hit);
+
+    std::vector<std::uint32_t> counters;  // one per hold, in the setup's order
+
+private:
+    struct Window {
+        double from, to;
+    };
+    std::vector<Window> windows_;
+    std::int32_t evalThreshold_;
+};
+
+// Hit time in seconds.
+inline double HitSeconds(const LMShortHit& hit) {
+    return static_cast<double>(hit.time.Ticks()) / kTicksPerSecond;
+}
+
+}  // namespace ae
