@@ -42,9 +42,9 @@ public:
 
 class RecordingProgress final : public Progress {
 public:
-    void Report(std::uint64_t done, std::uint64_t total) override {
+    void Report(std::uint64_t done, std::uint64_t of) override {
         last = done;
-        this->total = total;
+        total = of;
         ++calls;
     }
     std::uint64_t last = 0, total = 0;

@@ -1,0 +1,272 @@
+#include "evaluation/ATestSetup.h"
+
+#include <SimpleIni.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "shell/AtomicWrite.h"
+#include "shell/LangText.h"
+#include "shell/SettingsStore.h"
+#include "shell/UserPrompt.h"
+
+namespace ae {
+namespace {
+
+constexpr const char* kSignature = "VLTWIN";
+
+std::string Trimmed(const std::string& text) {
+    const auto b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    const auto e = text.find_last_not_of(" \t");
+    return text.substr(b, e - b + 1);
+}
+
+class IniReader {
+public:
+    explicit IniReader(const CSimpleIniA& ini) : ini_(ini) {}
+
+    std::string Text(const char* section, const char* key, const std::string& def) const {
+        const char* v = ini_.GetValue(section, key, nullptr);
+        return v ? std::string(v) : def;
+    }
+    std::int32_t Int(const char* section, const char* key, std::int32_t def) const {
+        const char* v = ini_.GetValue(section, key, nullptr);
+        if (!v) return def;
+        auto n = ParseInt32(v);
+        return n ? *n : def;
+    }
+    std::uint32_t Unsigned(const char* section, const char* key, std::uint32_t def) const {
+        const char* v = ini_.GetValue(section, key, nullptr);
+        if (!v) return def;
+        const std::string t = Trimmed(v);
+        std::uint32_t n = 0;
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+        return ec == std::errc{} && end == t.data() + t.size() && !t.empty() ? n : def;
+    }
+    bool Bool(const char* section, const char* key, bool def) const {
+        const char* v = ini_.GetValue(section, key, nullptr);
+        if (!v) return def;
+        auto n = ParseInt32(v);
+        return n ? *n != 0 : def;
+    }
+    double Double(const char* section, const char* key, double def) const {
+        const char* v = ini_.GetValue(section, key, nullptr);
+        double d = 0;
+        return v && ParseSetupFloat(v, d) ? d : def;
+    }
+    float Float(const char* section, const char* key, float def) const {
+        return static_cast<float>(Double(section, key, def));
+    }
+
+private:
+    const CSimpleIniA& ini_;
+};
+
+// Holds lines in file order; the key of a line is ignored. Lines with fewer than five pieces
+// or a piece that is not a number are skipped.
+std::vector<AHold> ReadHolds(const CSimpleIniA& ini) {
+    std::vector<AHold> holds;
+    const CSimpleIniA::TKeyVal* section = ini.GetSection("Holds");
+    if (!section) return holds;
+    std::vector<std::pair<int, std::string>> lines;
+    for (const auto& [key, value] : *section) lines.emplace_back(key.nOrder, value ? value : "");
+    std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, value] : lines) {
+        std::vector<std::string> pieces;
+        std::size_t from = 0;
+        while (true) {
+            const auto bar = value.find('|', from);
+            pieces.push_back(value.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+            if (bar == std::string::npos) break;
+            from = bar + 1;
+        }
+        if (pieces.size() < 5) continue;
+        AHold h;
+        h.label = pieces[0];
+        double numbers[4];
+        bool ok = true;
+        for (int i = 0; i < 4 && ok; ++i) ok = ParseSetupFloat(pieces[static_cast<std::size_t>(i) + 1], numbers[i]);
+        if (!ok) continue;
+        h.pressure = static_cast<float>(numbers[0]);
+        h.start = static_cast<float>(numbers[1]);
+        h.length = static_cast<float>(numbers[2]);
+        h.delay = static_cast<float>(numbers[3]);
+        holds.push_back(std::move(h));
+    }
+    return holds;
+}
+
+// Single-precision values are written with the fewest digits that read back to the same float.
+std::string FormatSingle(float value, char sep) {
+    for (int digits = 1; digits < 9; ++digits) {
+        char buf[64];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
+                                       std::chars_format::general, digits);
+        double back = 0;
+        std::from_chars(buf, end, back);
+        if (ec == std::errc{} && static_cast<float>(back) == value) {
+            std::string s(buf, end);
+            if (sep != '.') std::replace(s.begin(), s.end(), '.', sep);
+            return s;
+        }
+    }
+    return FormatSetupFloat(value, sep);
+}
+
+// Sections and keys of an existing file that the setup does not know stay in it, after ours.
+void KeepForeignKeys(const std::string& path, CSimpleIniA& ini) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
+    CSimpleIniA old;
+    old.SetUnicode(true);
+    if (old.LoadFile(path.c_str()) < 0) return;
+    CSimpleIniA::TNamesDepend sections;
+    old.GetAllSections(sections);
+    sections.sort(CSimpleIniA::Entry::LoadOrder());
+    for (const auto& section : sections) {
+        if (strcasecmp(section.pItem, "Holds") == 0) continue;
+        CSimpleIniA::TNamesDepend keys;
+        old.GetAllKeys(section.pItem, keys);
+        keys.sort(CSimpleIniA::Entry::LoadOrder());
+        if (keys.empty() && !ini.GetSection(section.pItem)) ini.SetValue(section.pItem, nullptr, nullptr);
+        for (const auto& key : keys)
+            if (!ini.GetValue(section.pItem, key.pItem, nullptr))
+                ini.SetValue(section.pItem, key.pItem, old.GetValue(section.pItem, key.pItem, ""));
+    }
+}
+
+}  // namespace
+
+char UserDecimalSeparator() {
+    const std::lconv* lc = std::localeconv();
+    return lc && lc->decimal_point && lc->decimal_point[0] ? lc->decimal_point[0] : '.';
+}
+
+std::string FormatSetupFloat(double value, char decimalSeparator) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    if (ec != std::errc{}) return "0";
+    std::string s(buf, end);
+    if (decimalSeparator != '.') std::replace(s.begin(), s.end(), '.', decimalSeparator);
+    return s;
+}
+
+bool ParseSetupFloat(const std::string& text, double& value) {
+    std::string t = Trimmed(text);
+    std::replace(t.begin(), t.end(), ',', '.');
+    std::size_t start = (!t.empty() && t[0] == '+') ? 1 : 0;
+    if (start >= t.size()) return false;
+    double d = 0;
+    auto [end, ec] = std::from_chars(t.data() + start, t.data() + t.size(), d);
+    if (ec != std::errc{} || end != t.data() + t.size() || !std::isfinite(d)) return false;
+    value = d;
+    return true;
+}
+
+std::string DefaultTestSetupPath(const std::string& programPath) {
+    std::filesystem::path p(programPath);
+    p.replace_extension(".INI");
+    return p.string();
+}
+
+bool ATestSetup::Load(const std::string& path, UserPrompt* prompt) {
+    CSimpleIniA ini;
+    ini.SetUnicode(true);
+    ini.SetMultiKey(true);
+    std::error_code ec;
+    const bool readable = std::filesystem::is_regular_file(path, ec) && ini.LoadFile(path.c_str()) >= 0;
+    if (!readable || ini.GetSectionSize(kSignature) <= 0) {
+        if (prompt) prompt->Message(LangText("StrWarning"), LangText("StrUnknINI"), PromptIcon::Warning);
+        return false;
+    }
+    const IniReader r(ini);
+    ClearHolds();
+    fileName = path;
+    testLabel = r.Text("Test", "TestLabel", "Default test");
+    testThreshold = r.Int("Test", "TestTH", 50);
+    showHolds = r.Bool("Test", "HoldsView", true);
+    holds = ReadHolds(ini);
+    mpt = r.Unsigned("Event", "MPT", 5000);
+    lockout = r.Unsigned("Event", "Lockout", 20000);
+    divV = r.Double("Parametric", "DivisorSys", 1.0);
+    shiftV = r.Double("Parametric", "OffsetSys", 0.0);
+    divP = r.Double("Parametric", "DivisorReal", 1.0);
+    shiftP = r.Double("Parametric", "OffsetReal", 0.0);
+    evalThreshold = r.Int("Monpac", "EvalTH", 50);
+    hiAmpLevel = r.Int("Monpac", "HiAmpLev", 65);
+    sevHits = r.Int("Monpac", "SevHitNum", 10);
+    hstLimit1 = r.Int("Monpac", "MP_HstLimit1", 10);
+    hstLimit2 = r.Int("Monpac", "MP_HstLimit2", 15);
+    hstLimit3 = r.Int("Monpac", "MP_HstLimit3", 75);
+    hstLimit4 = r.Int("Monpac", "MP_HstLimit4", 1000);
+    hstK2 = r.Int("Monpac", "MP_HstLastHits2", 0);
+    hstK3 = r.Int("Monpac", "MP_HstLastHits3", 15);
+    hstK4 = r.Float("Monpac", "MP_HstLastHits4", 0.8f);
+    hstK5 = r.Int("Monpac", "MP_HstLastHits5", 200);
+    ldExponent = r.Double("LocDyn", "LDExponent", 4.0);
+    class1 = r.Int("LocDyn", "Class1", 10);
+    class2 = r.Int("LocDyn", "Class2", 100);
+    class3 = r.Int("LocDyn", "Class3", 1000);
+    return true;
+}
+
+bool ATestSetup::Save(const std::string& path) const { return Save(path, UserDecimalSeparator()); }
+
+bool ATestSetup::Save(const std::string& path, char sep) const {
+    CSimpleIniA ini;
+    ini.SetUnicode(true);
+    ini.SetSpaces(false);
+    auto put = [&](const char* section, const char* key, const std::string& value) {
+        ini.SetValue(section, key, value.c_str());
+    };
+    auto putInt = [&](const char* section, const char* key, long long value) {
+        put(section, key, std::to_string(value));
+    };
+    auto putDouble = [&](const char* section, const char* key, double value) {
+        put(section, key, FormatSetupFloat(value, sep));
+    };
+    put(kSignature, "VltWin", "1");
+    put("Test", "TestLabel", testLabel);
+    putInt("Test", "TestTH", testThreshold);
+    put("Test", "HoldsView", showHolds ? "1" : "0");
+    if (holds.empty()) ini.SetValue("Holds", nullptr, nullptr);
+    for (std::size_t i = 0; i < holds.size(); ++i) {
+        const AHold& h = holds[i];
+        put("Holds", std::to_string(i).c_str(),
+            h.label + "|" + FormatSingle(h.pressure, sep) + "|" + FormatSingle(h.start, sep) + "|" +
+                FormatSingle(h.length, sep) + "|" + FormatSingle(h.delay, sep) + "|");
+    }
+    putInt("Event", "MPT", mpt);
+    putInt("Event", "Lockout", lockout);
+    putDouble("Parametric", "DivisorSys", divV);
+    putDouble("Parametric", "OffsetSys", shiftV);
+    putDouble("Parametric", "DivisorReal", divP);
+    putDouble("Parametric", "OffsetReal", shiftP);
+    putInt("Monpac", "EvalTH", evalThreshold);
+    putInt("Monpac", "HiAmpLev", hiAmpLevel);
+    putInt("Monpac", "SevHitNum", sevHits);
+    putInt("Monpac", "MP_HstLimit1", hstLimit1);
+    putInt("Monpac", "MP_HstLimit2", hstLimit2);
+    putInt("Monpac", "MP_HstLimit3", hstLimit3);
+    putInt("Monpac", "MP_HstLimit4", hstLimit4);
+    putInt("Monpac", "MP_HstLastHits2", hstK2);
+    putInt("Monpac", "MP_HstLastHits3", hstK3);
+    put("Monpac", "MP_HstLastHits4", FormatSingle(hstK4, sep));
+    putInt("Monpac", "MP_HstLastHits5", hstK5);
+    putDouble("LocDyn", "LDExponent", ldExponent);
+    putInt("LocDyn", "Class1", class1);
+    putInt("LocDyn", "Class2", class2);
+    putInt("LocDyn", "Class3", class3);
+    KeepForeignKeys(path, ini);
+    std::string text;
+    if (ini.Save(text) < 0) return false;
+    return WriteFileAtomically(path, text);
+}
+
+}  // namespace ae

@@ -1,0 +1,97 @@
+#include "shell/AProtocol.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+#include "shell/AtomicWrite.h"
+#include "shell/LangText.h"
+#include "shell/UserPrompt.h"
+
+namespace ae {
+
+std::string ProtocolTimeText(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char buf[128];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%x %X", &local);
+    return std::string(buf, n);
+}
+
+void AProtocol::AddLine(const std::string& message) { AddLineAt(std::time(nullptr), message); }
+
+void AProtocol::AddLineAt(std::time_t when, const std::string& message) {
+    lastLine = ProtocolTimeText(when) + "\t" + message;
+    lines.push_back(lastLine);
+}
+
+bool AProtocol::WriteProtocolFile(UserPrompt& prompt, const std::string& folder) {
+    std::string dir = folder.empty() ? ProgramFolder() : folder;
+    if (dir.back() != '/') dir += '/';
+    filePath = dir + kProtocolFileName;
+    std::string content;
+    for (const auto& line : lines) content += line + "\n";
+    if (WriteFileAtomically(filePath, content)) return true;
+    prompt.Message(LangText("StrErrorP"), LangText("StrErrSaving") + filePath + "'.", PromptIcon::Error);
+    return false;
+}
+
+namespace {
+
+struct PerfLogState {
+    std::vector<std::string> lines;
+    bool echo = true;
+};
+
+PerfLogState& Perf() {
+    static PerfLogState s;
+    return s;
+}
+
+std::int64_t CounterNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string TimeOfDayText() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(ms));
+    return buf;
+}
+
+}  // namespace
+
+TPerfLogger::TPerfLogger(std::string entryName, std::int32_t points)
+    : name(std::move(entryName)), startCounter(CounterNow()), pointCount(points) {}
+
+TPerfLogger::~TPerfLogger() {
+    const double ms = static_cast<double>(CounterNow() - startCounter) / 1e6;
+    std::string line = PerfLogLine(TimeOfDayText(), name, ms, pointCount);
+    if (Perf().echo) std::cerr << line << '\n';
+    Perf().lines.push_back(std::move(line));
+}
+
+std::string PerfLogLine(const std::string& timeOfDay, const std::string& name, double elapsedMs,
+                        std::int32_t pointCount) {
+    char buf[512];
+    if (pointCount > 0)
+        std::snprintf(buf, sizeof buf, "[%s] %-25s | Время: %8.3f мс | Точек: %d", timeOfDay.c_str(),
+                      name.c_str(), elapsedMs, static_cast<int>(pointCount));
+    else
+        std::snprintf(buf, sizeof buf, "[%s] %-25s | Время: %8.3f мс", timeOfDay.c_str(), name.c_str(),
+                      elapsedMs);
+    return buf;
+}
+
+const std::vector<std::string>& PerfLog() { return Perf().lines; }
+
+void SetPerfLogEcho(bool on) { Perf().echo = on; }
+
+}  // namespace ae
