@@ -16,15 +16,16 @@
 
 namespace ae {
 
-// Minimum, maximum and total of one parameter. 0 never stays the minimum once another value
-// arrives. The total is 64-bit: a 32-bit total wraps on long tests.
+// Minimum, maximum and total of one parameter. The minimum is the smallest non-zero value
+// (0 while there is none): a 0 taken as the minimum would let the next value replace it, so
+// 5, 0, 9 would give 9. The total is 64-bit: a 32-bit total wraps on long tests.
 struct RangeAcc {
     std::uint32_t min = 0;
     std::uint32_t max = 0;
     std::uint64_t total = 0;
 
     void Add(std::uint32_t v) {
-        if (min == 0 || v < min) min = v;
+        if (v != 0 && (min == 0 || v < min)) min = v;
         if (v > max) max = v;
         total += v;
     }
