@@ -1,0 +1,315 @@
+#include "datafiles/LDFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+
+namespace ae {
+
+namespace {
+
+struct ChidInfo {
+    int width;
+    const char* name;
+    const char* shortName;
+};
+
+// Indexed by CHID; CHID 0 is not a feature.
+constexpr std::array<ChidInfo, LDFile::kChidCount + 1> kChids{{
+    {0, "", ""},
+    {2, "RiseTime", "Rise"},
+    {2, "Counts to Peak", "CntPk"},
+    {2, "Counts", "Cnts"},
+    {2, "Energy", "Ener"},
+    {4, "Duration", "Durat"},
+    {1, "Amplitude", "Amp"},
+    {1, "RMS", "RMS"},
+    {1, "ASL", "ASL"},
+    {1, "Gain", "Gn"},
+    {1, "Threshold", "TH"},
+    {1, "Pre-Amp Current", "PrAm"},
+    {4, "LostHits", "LstHts"},
+    {2, "AverFreq", "A-Frq"},
+    {2, "Reserved5", "R5"},
+    {0, "Reserved6", "R6"},
+    {4, "Reserved7", "R7"},
+    {2, "RMS", "RMS"},
+    {2, "ReverbFreq", "R-Frq"},
+    {2, "InitFreq", "I-Frq"},
+    {4, "SignalStrength", "SigStr"},
+    {4, "AbsolutEnergy", "AbsEn"},
+}};
+
+constexpr int kChidRise = 1, kChidCountsToPeak = 2, kChidCounts = 3, kChidEnergy = 4,
+              kChidDuration = 5, kChidAmplitude = 6, kChidRms = 7, kChidGain = 9,
+              kChidThreshold = 10, kChidAverFreq = 13;
+
+bool KnownChid(int chid) { return chid >= 1 && chid <= LDFile::kChidCount; }
+
+// Largest offset a hit decode can touch: 8 bytes of ID, time and channel, the features of up
+// to 255 four-byte CHIDs, then the parametric number and value.
+constexpr std::size_t kMaxHitBytes = 8 + 4 * 255 + 3;
+static_assert(kMaxHitBytes <= LDFile::kMaxMessage);
+
+}  // namespace
+
+int LDFile::ChidWidth(int chid) { return KnownChid(chid) ? kChids[chid].width : 0; }
+const char* LDFile::ChidName(int chid) { return KnownChid(chid) ? kChids[chid].name : ""; }
+const char* LDFile::ChidShortName(int chid) {
+    return KnownChid(chid) ? kChids[chid].shortName : "";
+}
+
+LDFile::LDFile(std::FILE* stream) : AWDiskFile(stream) {}
+
+void LDFile::Finish() { io.Flush(); }
+
+bool LDFile::DefinitionHasChid(int chid) const {
+    return std::find(chids_.begin(), chids_.begin() + chidCount_, chid) !=
+           chids_.begin() + chidCount_;
+}
+
+std::uint32_t LDFile::Feature(int chid) const { return KnownChid(chid) ? features_[chid] : 0; }
+
+// --- reading ---------------------------------------------------------------------------------
+
+const std::uint8_t* LDFile::TakeBody(std::uint16_t& length) {
+    const std::uint8_t* head = io.Take(2);
+    if (!head) return nullptr;
+    length = le16(head);
+    if (length > kMaxMessage) {
+        io.Seek(io.FileSize());  // nothing after an impossible length is trusted
+        return nullptr;
+    }
+    return io.Take(length);
+}
+
+bool LDFile::SkipMessage() {
+    std::uint16_t length = 0;
+    return TakeBody(length) != nullptr;
+}
+
+bool LDFile::TakeMessage() {
+    std::uint16_t length = 0;
+    const std::uint8_t* body = TakeBody(length);
+    if (!body) {
+        ForgetMessage();
+        return false;
+    }
+    std::memcpy(message_.data(), body, length);
+    if (dirty_ > length) std::memset(message_.data() + length, 0, dirty_ - length);
+    length_ = length;
+    dirty_ = length;
+    return true;
+}
+
+void LDFile::ForgetMessage() {
+    std::memset(message_.data(), 0, std::max<std::size_t>(dirty_, 1));
+    length_ = 0;
+    dirty_ = 0;
+}
+
+void LDFile::ForgetDefinition() {
+    chidCount_ = 0;
+    surplusWidth_ = 0;
+    parametricCount_ = 0;
+    chids_.fill(0);
+    features_.fill(0);
+    parametricNumber_ = 0;
+    parametricValue_ = 0;
+}
+
+bool LDFile::ReadNextRaw() { return TakeMessage(); }
+
+bool LDFile::ReadNext() {
+    if (!TakeMessage()) return false;
+    switch (MessageId()) {
+    case kIdHardwareSetup: ReadHardwareSetup(); break;
+    case kIdHit: DecodeHit(); break;
+    default: break;
+    }
+    return true;
+}
+
+// The hardware setup holds embedded messages from offset 4: a 16-bit size, then the message.
+// An embedded message that would run past the setup ends the walk.
+void LDFile::ReadHardwareSetup() {
+    std::size_t c = 4;
+    while (c + 2 <= length_) {
+        const std::size_t size = le16(&message_[c]);
+        c += 2;
+        if (size > length_ - c) break;
+        if (size > 0 && message_[c] == kIdHitDefinition) ReadDefinition(&message_[c], size);
+        c += size;
+    }
+}
+
+// ID, n, n CHIDs, the number of parametrics, the parametric numbers. Bytes the definition
+// does not hold read as 0. CHIDs beyond kMaxChids are not decoded, but their bytes are
+// skipped so that the parametric is still found.
+void LDFile::ReadDefinition(const std::uint8_t* def, std::size_t size) {
+    auto at = [&](std::size_t i) -> std::uint8_t { return i < size ? def[i] : 0; };
+    const std::size_t announced = at(1);
+    chidCount_ = static_cast<std::uint16_t>(std::min<std::size_t>(announced, kMaxChids));
+    chids_.fill(0);
+    for (std::size_t i = 0; i < chidCount_; ++i) chids_[i] = at(2 + i);
+    surplusWidth_ = 0;
+    for (std::size_t i = chidCount_; i < announced; ++i) surplusWidth_ += ChidWidth(at(2 + i));
+    parametricCount_ = at(announced + 2);
+}
+
+void LDFile::DecodeHit() {
+    features_.fill(0);
+    parametricNumber_ = 0;
+    parametricValue_ = 0;
+    // message_ is zero past length_, and kMaxHitBytes fits it: a hit shorter than its
+    // definition reads zeros.
+    std::size_t off = 8;
+    for (std::size_t i = 0; i < chidCount_; ++i) {
+        const int chid = chids_[i];
+        const std::uint8_t* p = &message_[off];
+        switch (ChidWidth(chid)) {
+        case 1: features_[chid] = p[0]; off += 1; break;
+        case 2: features_[chid] = le16(p); off += 2; break;
+        case 4: features_[chid] = le32(p); off += 4; break;
+        default: break;
+        }
+    }
+    off += surplusWidth_;
+    if (parametricCount_ != 0) {
+        parametricNumber_ = message_[off];
+        parametricValue_ = le16(&message_[off + 1]);
+    }
+}
+
+// --- the current message ---------------------------------------------------------------------
+
+void LDFile::FillShortHit(LMShortHit& out) {
+    switch (MessageId()) {
+    case kIdHit:
+        out.kind = kHit;
+        out.status = 0;
+        out.time = MessageTime();
+        out.channel = message_[7];
+        out.amplitude = static_cast<std::uint8_t>(features_[kChidAmplitude]);
+        out.riseTime = static_cast<std::uint16_t>(features_[kChidRise]);
+        out.counts = static_cast<std::uint16_t>(features_[kChidCounts]);
+        out.countsToPeak = static_cast<std::uint16_t>(features_[kChidCountsToPeak]);
+        out.energy = static_cast<std::uint16_t>(features_[kChidEnergy]);
+        out.duration = features_[kChidDuration];
+        out.parametric = static_cast<float>(parametricValue_);
+        break;
+    case kIdParametric:
+    case kIdDemandParametric:
+        out.kind = kParametric;
+        out.time = MessageTime();
+        out.parametric = static_cast<float>(le16(&message_[8]));
+        break;
+    case kIdComment: out.kind = kComment; break;
+    case kIdResume: out.kind = kTestResume, out.time = MessageTime(); break;
+    case kIdStop: out.kind = kTestStop, out.time = MessageTime(); break;
+    case kIdPause: out.kind = kTestPause, out.time = MessageTime(); break;
+    case kIdTimeMark:
+        out.kind = IsTimeMark() ? kTimeMark : kOther;
+        out.time = MessageTime();
+        break;
+    default: out.kind = kOther; break;
+    }
+}
+
+long double LDFile::GetParam(std::uint32_t code) {
+    switch (code) {
+    case kParTime: return MessageTime().Seconds();
+    case kParChannel: return message_[7];
+    case kParRiseTime: return features_[kChidRise];
+    case kParCountsToPeak: return features_[kChidCountsToPeak];
+    case kParCounts: return features_[kChidCounts];
+    case kParEnergy: return features_[kChidEnergy];
+    case kParDuration: return features_[kChidDuration];
+    case kParAmplitude: return features_[kChidAmplitude];
+    case kParRMS: return features_[kChidRms];
+    case kParGain: return features_[kChidGain];
+    case kParThreshold: return features_[kChidThreshold];
+    case kParFrequency:
+        // Recorded as the average frequency, else derived from counts and duration.
+        if (DefinitionHasChid(kChidAverFreq)) return features_[kChidAverFreq];
+        return FrequencyOf(features_[kChidCounts], features_[kChidDuration]);
+    case kParParametric:
+        // A parametric sample carries its own value; a hit its decoded first parametric.
+        if (IsParametric()) return le16(&message_[8]);
+        return parametricValue_;
+    default: return 0;
+    }
+}
+
+long double LDFile::GetTime() { return GetParam(kParTime); }
+
+int LDFile::ClassifyTime() { return ClassifyAt(MessageTime()); }
+
+bool LDFile::IsAtFirstRecord() { return io.Tell() == 0; }
+
+void LDFile::SeekFileStart() {
+    io.Seek(0);
+    ForgetDefinition();
+}
+
+void LDFile::SeekFirstRecord() { SeekFileStart(); }
+
+bool LDFile::IsHit() { return MessageId() == kIdHit; }
+bool LDFile::IsTestStop() { return MessageId() == kIdStop; }
+bool LDFile::HasTime() {
+    const std::uint8_t id = MessageId();
+    return id == kIdHit || id == kIdResume || id == kIdStop || id == kIdPause;
+}
+bool LDFile::IsKnownRecord() { return true; }
+bool LDFile::IsEndOfData() { return MessageId() == kIdTestAbort; }
+bool LDFile::IsParametric() {
+    return MessageId() == kIdParametric || MessageId() == kIdDemandParametric;
+}
+bool LDFile::IsComment() { return MessageId() == kIdComment; }
+bool LDFile::IsWaveform() { return MessageId() == kIdWaveform; }
+bool LDFile::CanBeFiltered() { return true; }
+
+// --- whole file ------------------------------------------------------------------------------
+
+int LDFile::CountRecords() {
+    SeekFirstRecord();
+    int n = 0;
+    while (SkipMessage()) ++n;
+    return n;
+}
+
+int LDFile::CountHits() {
+    SeekFirstRecord();
+    int n = 0;
+    while (ReadNext()) n += IsHit() ? 1 : 0;
+    return n;
+}
+
+// One line: the message ID, then the chosen parameters in the order of their codes.
+void LDFile::ListRecord(std::ostream& out, std::uint32_t columns) {
+    out << static_cast<unsigned>(MessageId());
+    for (std::uint32_t code = kParTime; code <= kParFrequency; code <<= 1) {
+        if (columns & code) out << '\t' << static_cast<double>(GetParam(code));
+    }
+    out << '\n';
+}
+
+void LDFile::ListAll(std::ostream& out, std::uint32_t columns) {
+    SeekFirstRecord();
+    while (ReadNext()) {
+        ListRecord(out, columns);
+        if (IsEndOfData()) break;
+    }
+}
+
+// --- writing ---------------------------------------------------------------------------------
+
+void LDFile::Append(AWDiskFile& source) {
+    auto* from = dynamic_cast<LDFile*>(&source);
+    if (!from) return;
+    NoteAppended(*from, from->MessageTime());
+    io.WriteLE16(from->length_);
+    io.Write(from->message_.data(), from->length_);
+}
+
+}  // namespace ae

@@ -1,0 +1,111 @@
+#pragma once
+// DiSP-family files (LOCAN AT, SPARTAN AT, Spartan 2000, DiSP, MISTRAS): no file header, a
+// sequence of messages, each a 16-bit length L and then L bytes (message ID and data). Hit
+// features follow the layout of the latest hit definition (ID 5 inside a hardware setup, ID 42).
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+#include "datafiles/AWDiskFile.h"
+
+namespace ae {
+
+class LDFile final : public AWDiskFile {
+public:
+    static constexpr std::size_t kMaxMessage = 50000;  // a longer message ends the file
+    static constexpr int kMaxChids = 17;                // CHIDs kept from one hit definition
+    static constexpr int kChidCount = 21;               // CHIDs 1 … 21 are known
+
+    // Message IDs the readers act on.
+    static constexpr std::uint8_t kIdHit = 1;
+    static constexpr std::uint8_t kIdParametric = 2;
+    static constexpr std::uint8_t kIdDemandParametric = 3;
+    static constexpr std::uint8_t kIdHitDefinition = 5;
+    static constexpr std::uint8_t kIdComment = 7;
+    static constexpr std::uint8_t kIdTestAbort = 15;
+    static constexpr std::uint8_t kIdProductDefinition = 41;
+    static constexpr std::uint8_t kIdHardwareSetup = 42;
+    static constexpr std::uint8_t kIdResume = 128;
+    static constexpr std::uint8_t kIdStop = 129;
+    static constexpr std::uint8_t kIdPause = 130;
+    static constexpr std::uint8_t kIdWaveform = 173;
+    static constexpr std::uint8_t kIdTimeMark = 211;
+
+    // Width of a CHID's feature in a hit message; 0 for CHID 0, 15 and above 21.
+    static int ChidWidth(int chid);
+    // "RiseTime", "Counts to Peak" … and "Rise", "CntPk" …; empty for an unknown CHID.
+    static const char* ChidName(int chid);
+    static const char* ChidShortName(int chid);
+
+    // Reader and writer alike (the format has no header); reads nothing.
+    explicit LDFile(std::FILE* stream);
+
+    void Finish() override;  // hands every appended byte to the stream
+    void FillShortHit(LMShortHit& out) override;
+    long double GetParam(std::uint32_t code) override;
+    long double GetTime() override;
+    int ClassifyTime() override;
+    bool IsAtFirstRecord() override;
+    void SeekFileStart() override;
+    void SeekFirstRecord() override;  // also forgets the hit definition: a pass starts afresh
+    bool ReadNextRaw() override;
+    bool ReadNext() override;
+    void Append(AWDiskFile& source) override;
+    bool IsHit() override;
+    bool IsTestStop() override;
+    bool HasTime() override;
+    bool IsKnownRecord() override;
+    bool IsEndOfData() override;
+    bool IsParametric() override;
+    bool IsComment() override;
+    bool IsWaveform() override;
+    int CountRecords() override;
+    int CountHits() override;
+    void ListRecord(std::ostream& out, std::uint32_t columns) override;
+    void ListAll(std::ostream& out, std::uint32_t columns) override;
+    bool CanBeFiltered() override;
+
+    // The current message: L, the ID and the L bytes from the ID on.
+    std::uint16_t Length() const { return length_; }
+    std::uint8_t MessageId() const { return message_[0]; }
+    std::span<const std::uint8_t> Message() const { return {message_.data(), length_}; }
+    // The AETime at message bytes 1–6, whatever the ID (zeros past the message).
+    AETime MessageTime() const { return AETime::FromBytes(&message_[1]); }
+
+    // The current hit definition and the features of the latest decoded hit.
+    int ChidCountOfDefinition() const { return chidCount_; }
+    std::span<const std::uint8_t> Chids() const { return {chids_.data(), chidCount_}; }
+    int ParametricCountOfDefinition() const { return parametricCount_; }
+    bool DefinitionHasChid(int chid) const;
+    std::uint32_t Feature(int chid) const;  // 0 for an unknown CHID
+    std::uint8_t HitParametricNumber() const { return parametricNumber_; }
+    std::uint16_t HitParametricValue() const { return parametricValue_; }
+
+private:
+    // Takes the next message into message_; false (nothing delivered) at the end, on a short
+    // read or on a length above kMaxMessage, which ends the file.
+    bool TakeMessage();
+    bool SkipMessage();
+    const std::uint8_t* TakeBody(std::uint16_t& length);  // null when no whole message is left
+    void ForgetMessage();
+    void ForgetDefinition();
+    void ReadHardwareSetup();
+    void ReadDefinition(const std::uint8_t* def, std::size_t size);
+    void DecodeHit();
+    bool IsTimeMark() const { return MessageId() == kIdTimeMark && length_ <= 7; }
+
+    std::uint16_t length_ = 0;
+    std::size_t dirty_ = 0;  // message_ bytes from length_ up to here may hold older data
+    std::uint16_t chidCount_ = 0;
+    std::size_t surplusWidth_ = 0;  // bytes of the CHIDs past kMaxChids
+    std::uint16_t parametricCount_ = 0;
+    std::array<std::uint8_t, kMaxChids> chids_{};
+    std::array<std::uint32_t, kChidCount + 1> features_{};  // by CHID; [0] unused
+    std::uint8_t parametricNumber_ = 0;
+    std::uint16_t parametricValue_ = 0;
+    // Bytes past the message read as 0, as a decoded hit longer than its message needs.
+    std::array<std::uint8_t, kMaxMessage> message_{};
+};
+
+}  // namespace ae
