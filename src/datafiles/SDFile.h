@@ -1,0 +1,126 @@
+#pragma once
+// Spartan 3000 files: a 512-byte header, then fixed 32-byte records to the end of the file.
+// Record byte 0 is the record code; code 0 ends the data.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "datafiles/AWDiskFile.h"
+
+namespace ae {
+
+class SDFile final : public AWDiskFile {
+public:
+    static constexpr std::size_t kHeaderSize = 512;
+    static constexpr std::size_t kRecordSize = 32;
+
+    // Record codes.
+    static constexpr std::uint8_t kCodeEnd = 0;
+    static constexpr std::uint8_t kCodeHit = 1;
+    static constexpr std::uint8_t kCodeParametric = 2;
+    static constexpr std::uint8_t kCodeDemandParametric = 3;
+    static constexpr std::uint8_t kCodeComment = 7;
+    static constexpr std::uint8_t kCodeAlarm = 16;
+    static constexpr std::uint8_t kCodeResume = 128;
+    static constexpr std::uint8_t kCodeStop = 129;
+    static constexpr std::uint8_t kCodePause = 130;
+
+    // Header offsets.
+    static constexpr std::size_t kHdrTotalRecords = 0;
+    static constexpr std::size_t kHdrFirstHitTime = 4;
+    static constexpr std::size_t kHdrFirstHitNumber = 8;
+    static constexpr std::size_t kHdrLastHitTime = 12;
+    static constexpr std::size_t kHdrLastHitNumber = 16;
+    static constexpr std::size_t kHdrDateTimeLength = 20;
+    static constexpr std::size_t kHdrDateTime = 21;  // 17 bytes
+    static constexpr std::size_t kHdrAutoDump = 38;
+    static constexpr std::size_t kHdrContinuous = 39;
+    static constexpr std::size_t kHdrVersion = 40;  // 6 bytes
+    static constexpr std::size_t kHdrLabelLength = 46;
+    static constexpr std::size_t kHdrLabel = 47;  // 40 bytes
+    static constexpr std::size_t kHdrTimeDriven = 87;
+    static constexpr std::size_t kMaxLabel = 40;
+
+    // Header times count 16.384 ms units.
+    static double HeaderTimeSeconds(std::uint32_t t) { return t * 1.6384 / 100; }
+    static std::uint32_t HeaderTimeOf(AETime t) { return static_cast<std::uint32_t>(t.Ticks() >> 16); }
+
+    // Reader: keeps a copy of the first 512 bytes (zeros past the end of a short file).
+    explicit SDFile(std::FILE* stream);
+    // Writer on `stream`: takes the reader's header when that header is valid, else zeros;
+    // Finish fills in the counts and times of what was appended.
+    SDFile(const SDFile& reader, std::FILE* stream);
+
+    void Finish() override;  // rewrites the header at offset 0 and flushes
+    void FillShortHit(LMShortHit& out) override;
+    long double GetParam(std::uint32_t code) override;
+    long double GetTime() override;
+    int ClassifyTime() override;
+    bool IsAtFirstRecord() override;
+    void SeekFileStart() override;
+    void SeekFirstRecord() override;
+    void SeekRecord(int n) override;
+    bool ReadNext() override;
+    bool ReadNextNonHit() override;
+    bool ReadPrevious() override;
+    void WriteCurrentTo(std::FILE* out) override;
+    void Append(AWDiskFile& source) override;
+    bool IsHit() override;
+    bool IsTestStop() override;
+    bool HasTime() override;
+    bool IsKnownRecord() override;
+    bool IsEndOfData() override;
+    bool IsParametric() override;
+    bool IsComment() override;
+    std::string GetLabel() override;
+    std::string GetVersion() override;
+    std::string GetDateTime() override;
+    bool IsHeaderValid() override;
+    int RecordIndex() override;
+    // Known records up to and including the end record (the filter's report uses this).
+    int CountRecords() override;
+    int CountHits() override;
+    void ListRecord(std::ostream& out, std::uint32_t columns) override;
+    void ListColumns(std::ostream& out, std::uint32_t columns) override;
+    void ListAll(std::ostream& out, std::uint32_t columns) override;
+    void DescribeHeader(std::ostream& out) override;
+    bool CanBeFiltered() override;
+
+    // Every whole record up to and including the end record, known code or not: the number
+    // of records ReadNext delivers before IsEndOfData or the end of the file. The data set
+    // needs one entry for each of them. Leaves the position at the end of what was counted.
+    int CountWholeRecords();
+    // Moves the position one record forward.
+    void SkipRecord();
+
+    // The header copy and its fields.
+    const std::array<std::uint8_t, kHeaderSize>& Header() const { return header_; }
+    bool HeaderTextValid() const;  // IsHeaderValid on the header copy
+    std::uint32_t TotalRecords() const { return le32(&header_[kHdrTotalRecords]); }
+    std::uint32_t FirstHitTime() const { return le32(&header_[kHdrFirstHitTime]); }
+    std::uint32_t FirstHitNumber() const { return le32(&header_[kHdrFirstHitNumber]); }
+    std::uint32_t LastHitTime() const { return le32(&header_[kHdrLastHitTime]); }
+    std::uint32_t LastHitNumber() const { return le32(&header_[kHdrLastHitNumber]); }
+    std::uint8_t DateTimeLength() const { return header_[kHdrDateTimeLength]; }
+    bool AutoDumpFlag() const { return header_[kHdrAutoDump] != 0; }
+    bool ContinuousFlag() const { return header_[kHdrContinuous] != 0; }
+    bool TimeDrivenDataFlag() const { return header_[kHdrTimeDriven] != 0; }
+    // The label length byte as stored (a valid header has at most 40).
+    std::uint8_t LabelLength() const { return header_[kHdrLabelLength]; }
+
+    // The current record and its fields.
+    const std::array<std::uint8_t, kRecordSize>& Record() const { return record_; }
+    std::uint8_t RecordCode() const { return record_[0]; }
+    AETime RecordTime() const { return AETime::FromBytes(&record_[1]); }
+    std::uint16_t RawParametric() const { return le16(&record_[27]); }
+    static double ParametricVolts(std::uint16_t raw) { return (raw - 2000.0) / 200.0; }
+    // Text of a comment record: bytes 1 to 31 up to the first NUL.
+    std::string CommentText() const;
+
+private:
+    std::array<std::uint8_t, kHeaderSize> header_{};
+    std::array<std::uint8_t, kRecordSize> record_{};
+};
+
+}  // namespace ae
