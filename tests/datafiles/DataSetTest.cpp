@@ -1,0 +1,246 @@
+// Loading whole files into the data set, saving without deleted records, the information text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestBytes.h"
+#include "datafiles/LMDataSet.h"
+#include "datafiles/Synth.h"
+
+namespace ae {
+namespace {
+
+using test::Bytes;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+// One DiSP message: length, ID, data.
+Bytes Msg(unsigned id, const Bytes& data) {
+    Bytes b;
+    b.le16(static_cast<unsigned>(data.size() + 1)).u8(id).append(data);
+    return b;
+}
+
+Bytes Hit(std::uint64_t ticks, unsigned channel, unsigned amplitude) {
+    // Features of the definition below: rise, counts to peak, counts, energy, duration, amplitude.
+    return Msg(1, Bytes{}.aeTime(ticks).u8(channel).le16(10).le16(3).le16(25).le16(9).le32(500).u8(amplitude));
+}
+
+// Product definition, a hardware setup with a hit definition of CHIDs 1–6 and no
+// parametric, hits, a time mark, a test abort and a message after it.
+Bytes DispFile() {
+    Bytes setup;
+    setup.u8(0).le16(1);  // zero byte, version
+    const Bytes hitDef = Bytes{}.u8(5).u8(6).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(0);
+    setup.le16(static_cast<unsigned>(hitDef.size())).append(hitDef);
+    Bytes f;
+    f.append(Msg(41, Bytes{}.u8(0).le16(100).text("DiSP test").u8(0)));
+    f.append(Msg(42, setup));
+    f.append(Hit(4'000'000, 1, 60));                              // 1.0 s
+    f.append(Hit(4'000'400, 2, 55));
+    f.append(Msg(211, Bytes{}.aeTime(6'000'000)));                // time mark at 1.5 s
+    f.append(Msg(7, Bytes{}.text("comment")));
+    f.append(Hit(8'000'000, 3, 70));                              // 2.0 s
+    f.append(Msg(15, Bytes{}.aeTime(8'000'001)));                 // test abort: ends the data
+    f.append(Hit(12'000'000, 4, 80));                             // after the abort
+    return f;
+}
+
+TEST(LoadDataSet, DispFileWithAbortTimeMarkAndTrailingMessages) {
+    TempDir dir;
+    const auto path = dir.File("test.dta");
+    WriteFile(path, DispFile().v);
+    LMDataSet ds;
+    LoadDataSet(ds, path);
+    EXPECT_EQ(ds.dataType, kDataDisp);
+    EXPECT_EQ(ds.fileName, path);
+    ASSERT_EQ(ds.recordCount, 9u);  // every message, the one after the abort too
+    EXPECT_EQ(ds.hitCount, 3u);
+    EXPECT_EQ(ds.timeMarkCount, 1u);
+    ASSERT_EQ(ds.timeMarks.size(), 1u);
+    EXPECT_EQ(ds.timeMarks[0].Ticks(), 6'000'000u);
+    EXPECT_DOUBLE_EQ(ds.maxTime, 2.0);
+    EXPECT_DOUBLE_EQ(ds.timeAxisEnd, 2.1);
+    EXPECT_EQ(ds[2].kind, kHit);
+    EXPECT_EQ(ds[2].amplitude, 60);
+    EXPECT_EQ(ds[2].duration, 500u);
+    EXPECT_EQ(ds[7].kind, kOther);  // the abort itself is kept
+    EXPECT_EQ(ds[8].kind, kEmpty);  // nothing after it is loaded
+}
+
+TEST(SaveDataSet, LeavesOutExactlyTheDeletedRecordsAndCopiesTheRest) {
+    TempDir dir;
+    const auto path = dir.File("test.dta");
+    const Bytes file = DispFile();
+    WriteFile(path, file.v);
+    LMDataSet ds;
+    LoadDataSet(ds, path);
+    ds[3].status |= kStatusDeleted;  // the second hit
+    SaveDataSet(ds, dir.File("out.dta"));
+
+    // The expected file is the source without the bytes of that one message.
+    Bytes expected = file;
+    const auto& v = file.v;
+    std::size_t at = 0;
+    for (int m = 0; m < 3; ++m) at += 2 + (v[at] | v[at + 1] << 8);
+    const std::size_t len = 2 + (v[at] | v[at + 1] << 8);
+    expected.v.erase(expected.v.begin() + static_cast<long>(at), expected.v.begin() + static_cast<long>(at + len));
+    EXPECT_EQ(ReadFile(dir.File("out.dta")), expected.v);
+    // The data set still stands for the file it was loaded from.
+    EXPECT_EQ(ds.fileName, path);
+    EXPECT_EQ(ReadFile(path), file.v);
+}
+
+TEST(SaveDataSet, OntoTheLoadedFileItself) {
+    TempDir dir;
+    const auto path = dir.File("test.dta");
+    WriteFile(path, DispFile().v);
+    LMDataSet ds;
+    LoadDataSet(ds, path);
+    ds[2].status |= kStatusDeleted;
+    SaveDataSet(ds, path);
+    LMDataSet again;
+    LoadDataSet(again, path);
+    EXPECT_EQ(again.hitCount, 2u);
+    EXPECT_EQ(again.recordCount, 8u);
+}
+
+TEST(SaveDataSet, FailedSaveLeavesNoFileBehind) {
+    TempDir dir;
+    const auto path = dir.File("test.dta");
+    WriteFile(path, DispFile().v);
+    LMDataSet ds;
+    LoadDataSet(ds, path);
+    EXPECT_THROW(SaveDataSet(ds, dir.File("missing/out.dta")), EDataSaveFailed);
+    LMDataSet empty;
+    EXPECT_THROW(SaveDataSet(empty, dir.File("out.dta")), EDataSaveFailed);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.dta")));
+    // Only the source is left in the folder: no temporary file either.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(LoadDataSet, FileThatEndsEarlyKeepsTheRecordsBeforeTheShortOne) {
+    TempDir dir;
+    Bytes file = DispFile();
+    file.v.resize(file.v.size() - 3);  // the last message is cut
+    WriteFile(dir.File("cut.dta"), file.v);
+    LMDataSet ds;
+    LoadDataSet(ds, dir.File("cut.dta"));
+    EXPECT_EQ(ds.recordCount, 8u);
+    EXPECT_EQ(ds.hitCount, 3u);
+}
+
+TEST(DescribeDataFile, TypeLineThenHeaderDescription) {
+    TempDir dir;
+    WriteFile(dir.File("test.dta"), DispFile().v);
+    EXPECT_EQ(DescribeDataFile(dir.File("test.dta")),
+              "Data type: Locan AT/Spartan AT/Spartan 2000/Disp/Mistras\n");
+    const auto spartan = dir.File("s.dtt");
+    WriteSynthFile({SynthFormat::kSpartan, 50, 4, 3}, spartan);
+    const std::string text = DescribeDataFile(spartan);
+    EXPECT_EQ(text.rfind("Data type: Spartan 3000\n", 0), 0u) << text;
+    EXPECT_GT(text.size(), std::string("Data type: Spartan 3000\n").size());
+}
+
+TEST(RecordStore, ImpossibleSizeIsReportedNotGrown) {
+    RecordStore store;
+    EXPECT_THROW(store.Allocate(SIZE_MAX / 4), std::bad_alloc);
+    EXPECT_EQ(store.size(), 0u);
+}
+
+// Every format: synthetic file → data set counts → save without deletions.
+struct FormatCase {
+    SynthFormat format;
+    std::int32_t type;
+    const char* name;
+};
+
+class EveryFormat : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(EveryFormat, LoadsAndSavesUnchanged) {
+    TempDir dir;
+    const auto src = dir.File("src.dat");
+    const SynthSummary sum = WriteSynthFile({GetParam().format, 400, 6, 11}, src);
+    LMDataSet ds;
+    LoadDataSet(ds, src);
+    EXPECT_EQ(ds.dataType, GetParam().type);
+    EXPECT_EQ(ds.hitCount, static_cast<std::uint32_t>(sum.hits));
+    EXPECT_EQ(ds.timeMarkCount, static_cast<std::uint32_t>(sum.timeMarks));
+    EXPECT_NEAR(ds.maxTime, sum.lastTime, 1e-6);
+    std::uint32_t hits = 0;
+    for (const LMShortHit& r : ds.Records()) hits += r.kind == kHit;
+    EXPECT_EQ(hits, ds.hitCount);
+
+    const auto out = dir.File("out.dat");
+    if (GetParam().type == kDataAlineIsa) {
+        EXPECT_THROW(SaveDataSet(ds, out), EDataSaveFailed);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        return;
+    }
+    SaveDataSet(ds, out);
+    auto a = ReadFile(src), b = ReadFile(out);
+    ASSERT_EQ(a.size(), b.size());
+    if (GetParam().type == kDataSpartan3000) {
+        // Finish rewrites the counts and times at the start of the header.
+        std::fill(a.begin(), a.begin() + 20, 0);
+        std::fill(b.begin(), b.begin() + 20, 0);
+    }
+    EXPECT_TRUE(a == b);
+
+    // Deleting every hit leaves a file with the other records only.
+    for (LMShortHit& r : ds.Records()) {
+        if (r.kind == kHit) r.status |= kStatusDeleted;
+    }
+    SaveDataSet(ds, out);
+    LMDataSet back;
+    LoadDataSet(back, out);
+    EXPECT_EQ(back.hitCount, 0u);
+    EXPECT_EQ(back.timeMarkCount, ds.timeMarkCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, EveryFormat,
+    testing::Values(FormatCase{SynthFormat::kDisp, kDataDisp, "disp"},
+                    FormatCase{SynthFormat::kSpartan, kDataSpartan3000, "spartan"},
+                    FormatCase{SynthFormat::kAlinePci, kDataAlinePci, "alinePci"},
+                    FormatCase{SynthFormat::kAlineIsa, kDataAlineIsa, "alineIsa"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace ae
+
+namespace ae {
+namespace {
+
+// Cut and corrupted copies load into a shorter data set or fail with a clear error.
+TEST_P(EveryFormat, CutAndCorruptedFilesEndCleanly) {
+    TempDir dir;
+    const auto src = dir.File("src.dat");
+    WriteSynthFile({GetParam().format, 300, 4, 5}, src);
+    const auto bytes = ReadFile(src);
+    std::mt19937 rng(42);
+    const auto path = dir.File("bad.dat");
+    for (int round = 0; round < 60; ++round) {
+        auto v = bytes;
+        if (round < 30) {
+            v.resize(bytes.size() * round / 30 + rng() % 7);
+        } else {
+            for (int k = 0; k < 8; ++k) v[rng() % v.size()] = static_cast<std::uint8_t>(rng());
+        }
+        WriteFile(path, v);
+        LMDataSet ds;
+        try {
+            LoadDataSet(ds, path);
+            std::uint32_t hits = 0;
+            for (const LMShortHit& r : ds.Records()) hits += r.kind == kHit;
+            EXPECT_EQ(hits, ds.hitCount);
+            (void)DescribeDataFile(path);
+        } catch (const EDataFileText&) {
+        } catch (const EDataLoadFailed&) {
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ae
