@@ -6,11 +6,11 @@ cd "$root"
 bash scripts/install-deps.sh
 bash scripts/build.sh build
 lumetra=build/apps/lumetra/lumetra
-for f in samples/*.dta samples/*.dtt samples/*.aln samples/*.ALD; do
-    [ -e "$f" ] || continue
-    echo "== $f"
-    "$lumetra" list "$f" | head -n 12
+for f in samples/demo_*; do
+    case "$f" in *.xml|*.XML) continue ;; esac
+    echo "== lumetra list $f (first lines)"
+    "$lumetra" list "$f" | head -n 8
     echo
 done
-echo "== samples/demo_disp.dta"
+echo "== lumetra info samples/demo_disp.dta"
 "$lumetra" info samples/demo_disp.dta
