@@ -6,10 +6,13 @@ cd "$root"
 bash scripts/install-deps.sh
 bash scripts/build.sh build
 lumetra=build/apps/lumetra/lumetra
+listing=$(mktemp)
+trap 'rm -f "$listing"' EXIT
 for f in samples/demo_*; do
     case "$f" in *.xml|*.XML) continue ;; esac
     echo "== lumetra list $f (first lines)"
-    "$lumetra" list "$f" | head -n 8
+    "$lumetra" list "$f" > "$listing"
+    head -n 8 "$listing"
     echo
 done
 echo "== lumetra info samples/demo_disp.dta"
