@@ -102,14 +102,16 @@ void ALNDFile::SeekFirstRecord() {
 }
 
 bool ALNDFile::ReadNext() {
+    // A record that cannot be read whole leaves the position at its start.
+    const std::uint64_t start = io.Tell();
     const std::uint8_t* p = io.Take(kRecordHead);
-    if (!p) return false;
+    if (!p) return io.Seek(start), false;
     const std::uint32_t type = le32(p);
     const std::size_t body = BodySize(type);
     std::array<std::uint8_t, kRecordHead> head;
     std::memcpy(head.data(), p, kRecordHead);
     p = io.Take(body);
-    if (!p) return false;
+    if (!p) return io.Seek(start), false;
     record_.fill(0);
     std::memcpy(record_.data(), head.data(), kRecordHead);
     std::memcpy(record_.data() + kRecordHead, p, body);

@@ -258,13 +258,15 @@ void ALNPCIDFile::SeekFileStart() { io.Seek(0); }
 void ALNPCIDFile::SeekFirstRecord() { io.Seek(firstRecord_); }
 
 bool ALNPCIDFile::ReadNext() {
+    // A record that cannot be read whole leaves the position at its start.
+    const std::uint64_t start = io.Tell();
     const std::uint8_t* p = io.Take(4);
-    if (!p) return false;
+    if (!p) return io.Seek(start), false;
     const std::uint16_t type = le16(p);
     const std::uint16_t length = le16(p + 2);
-    if (length > kMaxRecordData) return false;
+    if (length > kMaxRecordData) return io.Seek(start), false;
     p = io.Take(length);
-    if (!p && length) return false;
+    if (!p && length) return io.Seek(start), false;
     type_ = type;
     length_ = length;
     data_.fill(0);
