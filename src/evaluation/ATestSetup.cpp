@@ -104,23 +104,47 @@ std::vector<AHold> ReadHolds(const CSimpleIniA& ini) {
 
 // Single-precision values are written with the fewest digits that read back to the same float.
 std::string FormatSingle(float value, char sep) {
-    for (int digits = 1; digits < 9; ++digits) {
-        char buf[64];
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
-                                       std::chars_format::general, digits);
-        double back = 0;
-        std::from_chars(buf, end, back);
-        if (ec == std::errc{} && static_cast<float>(back) == value) {
-            std::string s(buf, end);
-            if (sep != '.') std::replace(s.begin(), s.end(), '.', sep);
-            return s;
-        }
-    }
-    return FormatSetupFloat(value, sep);
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    if (ec != std::errc{}) return "0";
+    std::string s(buf, end);
+    if (sep != '.') std::replace(s.begin(), s.end(), '.', sep);
+    return s;
 }
 
-// Sections and keys of an existing file that the setup does not know stay in it, after ours.
-void KeepForeignKeys(const std::string& path, CSimpleIniA& ini) {
+// An INI text built in order: sections as added, keys as added within a section.
+class IniWriter {
+public:
+    void Put(const std::string& section, const std::string& key, const std::string& value) {
+        Section(section).emplace_back(key, value);
+    }
+    std::vector<std::pair<std::string, std::string>>& Section(const std::string& name) {
+        for (auto& [n, keys] : sections_)
+            if (strcasecmp(n.c_str(), name.c_str()) == 0) return keys;
+        return sections_.emplace_back(name, std::vector<std::pair<std::string, std::string>>{}).second;
+    }
+    bool Has(const std::string& section, const std::string& key) {
+        for (const auto& [k, v] : Section(section))
+            if (strcasecmp(k.c_str(), key.c_str()) == 0) return true;
+        return false;
+    }
+    std::string Text() const {
+        std::string out;
+        for (const auto& [name, keys] : sections_) {
+            if (!out.empty()) out += '\n';
+            out += "[" + name + "]\n";
+            for (const auto& [k, v] : keys) out += k + "=" + v + "\n";
+        }
+        return out;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> sections_;
+};
+
+// Sections and keys of an existing file that the setup does not know stay in it, after ours;
+// its old holds do not.
+void KeepForeignKeys(const std::string& path, IniWriter& out) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return;
     CSimpleIniA old;
@@ -134,10 +158,10 @@ void KeepForeignKeys(const std::string& path, CSimpleIniA& ini) {
         CSimpleIniA::TNamesDepend keys;
         old.GetAllKeys(section.pItem, keys);
         keys.sort(CSimpleIniA::Entry::LoadOrder());
-        if (keys.empty() && !ini.GetSection(section.pItem)) ini.SetValue(section.pItem, nullptr, nullptr);
+        out.Section(section.pItem);
         for (const auto& key : keys)
-            if (!ini.GetValue(section.pItem, key.pItem, nullptr))
-                ini.SetValue(section.pItem, key.pItem, old.GetValue(section.pItem, key.pItem, ""));
+            if (!out.Has(section.pItem, key.pItem))
+                out.Put(section.pItem, key.pItem, old.GetValue(section.pItem, key.pItem, ""));
     }
 }
 
@@ -219,11 +243,9 @@ bool ATestSetup::Load(const std::string& path, UserPrompt* prompt) {
 bool ATestSetup::Save(const std::string& path) const { return Save(path, UserDecimalSeparator()); }
 
 bool ATestSetup::Save(const std::string& path, char sep) const {
-    CSimpleIniA ini;
-    ini.SetUnicode(true);
-    ini.SetSpaces(false);
+    IniWriter ini;
     auto put = [&](const char* section, const char* key, const std::string& value) {
-        ini.SetValue(section, key, value.c_str());
+        ini.Put(section, key, value);
     };
     auto putInt = [&](const char* section, const char* key, long long value) {
         put(section, key, std::to_string(value));
@@ -235,7 +257,7 @@ bool ATestSetup::Save(const std::string& path, char sep) const {
     put("Test", "TestLabel", testLabel);
     putInt("Test", "TestTH", testThreshold);
     put("Test", "HoldsView", showHolds ? "1" : "0");
-    if (holds.empty()) ini.SetValue("Holds", nullptr, nullptr);
+    ini.Section("Holds");
     for (std::size_t i = 0; i < holds.size(); ++i) {
         const AHold& h = holds[i];
         put("Holds", std::to_string(i).c_str(),
@@ -264,9 +286,7 @@ bool ATestSetup::Save(const std::string& path, char sep) const {
     putInt("LocDyn", "Class2", class2);
     putInt("LocDyn", "Class3", class3);
     KeepForeignKeys(path, ini);
-    std::string text;
-    if (ini.Save(text) < 0) return false;
-    return WriteFileAtomically(path, text);
+    return WriteFileAtomically(path, ini.Text());
 }
 
 }  // namespace ae
