@@ -3,6 +3,7 @@
 // the maximum propagation time (MPT) of it are second hits, hits after that but within the
 // lockout time are locked out. Times are compared in whole 0.25 µs ticks.
 #include <cstdint>
+#include <string>
 
 #include "datafiles/AWDiskFile.h"
 #include "datafiles/AETime.h"
@@ -74,5 +75,9 @@ private:
     std::uint64_t first_ = 0;
     std::uint64_t delay_ = 0;
 };
+
+// The warning of a scan stopped by hits out of time order: the texts of "StrFileNoSortedAt",
+// the time in seconds with 2 decimals, and "StrFileNoSortedAtSec".
+std::string TimeOrderMessage(const ELMData& error);
 
 }  // namespace ae

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "selection/TCommonData.h"
+
 namespace ae {
 
 namespace {
@@ -160,6 +162,14 @@ std::string FormatChannelList(const ChannelMask& channels) {
         c = last + 1;
     }
     return out;
+}
+
+void AddFrameArgs(TCommonData& cd, const std::vector<std::string>& frameTexts) {
+    if (cd.FrameCount() + frameTexts.size() > static_cast<std::size_t>(kFrameSlots))
+        throw EFrameArg("At most 8 frames can be given");
+    std::vector<TFrame> frames;
+    for (const auto& t : frameTexts) frames.push_back(ParseFrameArg(t, cd.view.checkedChannels));
+    for (const auto& f : frames) cd.AddFrame(f);
 }
 
 }  // namespace ae

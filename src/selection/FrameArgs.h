@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "selection/TFrame.h"
 
@@ -26,5 +27,11 @@ TFrame ParseFrameArg(const std::string& text, const ChannelMask& channels = Chan
 ChannelMask ParseChannelList(const std::string& text);
 // "1-4,7,9-12": ranges of consecutive channels as first-last, separated by ",".
 std::string FormatChannelList(const ChannelMask& channels);
+
+class TCommonData;
+// Parses every frame text (with the view's checked channels as channel masks) and adds the
+// frames in order. Throws EFrameArg on bad text or more than 8 frames (nothing added then);
+// ELMData from event-mode application propagates.
+void AddFrameArgs(TCommonData& cd, const std::vector<std::string>& frameTexts);
 
 }  // namespace ae

@@ -9,25 +9,40 @@ namespace {
 // The frame bit only ever lands on hits that carry no status bits.
 bool Frameable(const LMShortHit& h) { return h.kind == kHit && h.status == 0; }
 
-std::int32_t CountFramed(const LMDataSet& ds) {
+std::int32_t CountFramed(std::span<const LMShortHit> records) {
     std::int32_t n = 0;
-    for (const auto& h : ds.Records()) n += (h.kind == kHit && h.frames != 0) ? 1 : 0;
+    for (const auto& h : records) n += (h.kind == kHit && h.frames != 0) ? 1 : 0;
     return n;
 }
 
-void RemoveSlotBit(LMDataSet& ds, int slot) {
+void RemoveSlotBit(std::span<LMShortHit> records, int slot) {
     const auto keep = static_cast<std::uint16_t>(~(1u << slot));
-    for (auto& h : ds.Records()) h.frames = static_cast<std::uint16_t>(h.frames & keep);
+    for (auto& h : records) h.frames = static_cast<std::uint16_t>(h.frames & keep);
+}
+
+// Runs a records-and-counters operation on a data set.
+template <typename Op>
+auto OnDataSet(LMDataSet& ds, Op op) {
+    SelectionCounters c{ds.framedCount, ds.groupedCount, ds.deletedCount};
+    struct WriteBack {
+        LMDataSet& ds;
+        SelectionCounters& c;
+        ~WriteBack() {
+            ds.framedCount = c.framedCount;
+            ds.groupedCount = c.groupedCount;
+            ds.deletedCount = c.deletedCount;
+        }
+    } writeBack{ds, c};
+    return op(ds.Records(), c);
 }
 
 }  // namespace
 
-void ApplyFrame(LMDataSet& ds, int slot, const TFrame& frame, bool eventMode,
-                const TimeWindow& timeWindow, EventWindow eventWindow) {
-    ds.framedCount = 0;
+void ApplyFrame(std::span<LMShortHit> records, SelectionCounters& c, int slot, const TFrame& frame,
+                bool eventMode, const TimeWindow& timeWindow, EventWindow eventWindow) {
+    c.framedCount = 0;
     if (slot < 0 || slot >= kFrameSlots) return;
     const auto bit = static_cast<std::uint16_t>(1u << slot);
-    const auto records = ds.Records();
     std::int32_t framed = 0;
     if (!eventMode) {
         for (auto& h : records) {
@@ -36,7 +51,7 @@ void ApplyFrame(LMDataSet& ds, int slot, const TFrame& frame, bool eventMode,
                 h.frames = static_cast<std::uint16_t>(h.frames | bit);
             framed += h.frames != 0 ? 1 : 0;
         }
-        ds.framedCount = framed;
+        c.framedCount = framed;
         return;
     }
     EventScan scan(eventWindow);
@@ -49,20 +64,21 @@ void ApplyFrame(LMDataSet& ds, int slot, const TFrame& frame, bool eventMode,
             framed += h.frames != 0 ? 1 : 0;
         }
     } catch (...) {
-        ds.framedCount = framed;
+        c.framedCount = framed;
         throw;
     }
-    ds.framedCount = framed;
+    c.framedCount = framed;
 }
 
-void ClearFrameMarks(LMDataSet& ds) {
-    for (auto& h : ds.Records()) h.frames = 0;
-    ds.framedCount = 0;
+void ClearFrameMarks(std::span<LMShortHit> records, SelectionCounters& c) {
+    for (auto& h : records) h.frames = 0;
+    c.framedCount = 0;
 }
 
-std::int32_t GroupHits(LMDataSet& ds, std::uint8_t existingMask, GroupMode mode) {
+std::int32_t GroupHits(std::span<LMShortHit> records, SelectionCounters& c, std::uint8_t existingMask,
+                       GroupMode mode) {
     std::int32_t grouped = 0;
-    for (auto& h : ds.Records()) {
+    for (auto& h : records) {
         if (h.kind != kHit) continue;
         // No frames group nothing: an empty mask would otherwise equal every unframed hit.
         const bool in = mode == kGroupAnd ? (existingMask != 0 && h.frames == existingMask)
@@ -71,41 +87,41 @@ std::int32_t GroupHits(LMDataSet& ds, std::uint8_t existingMask, GroupMode mode)
         h.frames = 0;
         grouped += (h.status & kStatusGrouped) != 0 ? 1 : 0;
     }
-    ds.groupedCount = grouped;
-    ds.framedCount = 0;
+    c.groupedCount = grouped;
+    c.framedCount = 0;
     return grouped;
 }
 
-void ClearGrouped(LMDataSet& ds) {
-    for (auto& h : ds.Records()) h.status &= ~kStatusGrouped;
-    ds.groupedCount = 0;
+void ClearGrouped(std::span<LMShortHit> records, SelectionCounters& c) {
+    for (auto& h : records) h.status &= ~kStatusGrouped;
+    c.groupedCount = 0;
 }
 
-std::int32_t DeleteGrouped(LMDataSet& ds) {
+std::int32_t DeleteGrouped(std::span<LMShortHit> records, SelectionCounters& c) {
     std::int32_t n = 0;
-    for (auto& h : ds.Records()) {
+    for (auto& h : records) {
         if ((h.status & kStatusGrouped) == 0) continue;
         h.status = (h.status & ~kStatusGrouped) | kStatusDeleted;
         ++n;
     }
-    ds.groupedCount -= n;
-    ds.deletedCount += n;
+    c.groupedCount -= n;
+    c.deletedCount += n;
     return n;
 }
 
-void UndeleteAll(LMDataSet& ds) {
-    for (auto& h : ds.Records()) {
+void UndeleteAll(std::span<LMShortHit> records, SelectionCounters& c) {
+    for (auto& h : records) {
         if (h.kind != kHit) continue;
         h.frames = 0;
         h.status &= ~kStatusDeleted;
     }
-    ds.deletedCount = 0;
-    ds.framedCount = 0;
+    c.deletedCount = 0;
+    c.framedCount = 0;
 }
 
-std::int32_t InvertGrouped(LMDataSet& ds) {
+std::int32_t InvertGrouped(std::span<LMShortHit> records, SelectionCounters& c) {
     std::int32_t grouped = 0, notGrouped = 0;
-    for (auto& h : ds.Records()) {
+    for (auto& h : records) {
         if (h.kind != kHit) continue;
         h.frames = 0;
         if ((h.status & kStatusDeleted) == 0) h.status ^= kStatusGrouped;
@@ -114,14 +130,14 @@ std::int32_t InvertGrouped(LMDataSet& ds) {
         else
             ++notGrouped;
     }
-    ds.groupedCount = grouped;
-    ds.framedCount = 0;
+    c.groupedCount = grouped;
+    c.framedCount = 0;
     return notGrouped;
 }
 
-std::int32_t InvertDeleted(LMDataSet& ds) {
+std::int32_t InvertDeleted(std::span<LMShortHit> records, SelectionCounters& c) {
     std::int32_t deleted = 0, notDeleted = 0;
-    for (auto& h : ds.Records()) {
+    for (auto& h : records) {
         if (h.kind != kHit) continue;
         h.frames = 0;
         h.status = (h.status & ~kStatusGrouped) ^ kStatusDeleted;
@@ -130,22 +146,51 @@ std::int32_t InvertDeleted(LMDataSet& ds) {
         else
             ++notDeleted;
     }
-    ds.groupedCount = 0;
-    ds.deletedCount = deleted;
-    ds.framedCount = 0;
+    c.groupedCount = 0;
+    c.deletedCount = deleted;
+    c.framedCount = 0;
     return notDeleted;
 }
 
-void UndeleteFramed(LMDataSet& ds) {
+void UndeleteFramed(std::span<LMShortHit> records, SelectionCounters& c) {
     std::int32_t undeleted = 0;
-    for (auto& h : ds.Records()) {
+    for (auto& h : records) {
         if (h.kind != kHit || (h.status & kStatusDeleted) == 0 || h.frames == 0) continue;
         h.frames = 0;
         h.status &= ~kStatusDeleted;
         ++undeleted;
     }
-    ds.deletedCount -= undeleted;
-    if (undeleted) ds.framedCount = CountFramed(ds);
+    c.deletedCount -= undeleted;
+    if (undeleted) c.framedCount = CountFramed(records);
+}
+
+void ApplyFrame(LMDataSet& ds, int slot, const TFrame& frame, bool eventMode,
+                const TimeWindow& timeWindow, EventWindow eventWindow) {
+    OnDataSet(ds, [&](auto r, auto& c) { ApplyFrame(r, c, slot, frame, eventMode, timeWindow, eventWindow); });
+}
+void ClearFrameMarks(LMDataSet& ds) {
+    OnDataSet(ds, [](auto r, auto& c) { ClearFrameMarks(r, c); });
+}
+std::int32_t GroupHits(LMDataSet& ds, std::uint8_t existingMask, GroupMode mode) {
+    return OnDataSet(ds, [&](auto r, auto& c) { return GroupHits(r, c, existingMask, mode); });
+}
+void ClearGrouped(LMDataSet& ds) {
+    OnDataSet(ds, [](auto r, auto& c) { ClearGrouped(r, c); });
+}
+std::int32_t DeleteGrouped(LMDataSet& ds) {
+    return OnDataSet(ds, [](auto r, auto& c) { return DeleteGrouped(r, c); });
+}
+void UndeleteAll(LMDataSet& ds) {
+    OnDataSet(ds, [](auto r, auto& c) { UndeleteAll(r, c); });
+}
+std::int32_t InvertGrouped(LMDataSet& ds) {
+    return OnDataSet(ds, [](auto r, auto& c) { return InvertGrouped(r, c); });
+}
+std::int32_t InvertDeleted(LMDataSet& ds) {
+    return OnDataSet(ds, [](auto r, auto& c) { return InvertDeleted(r, c); });
+}
+void UndeleteFramed(LMDataSet& ds) {
+    OnDataSet(ds, [](auto r, auto& c) { UndeleteFramed(r, c); });
 }
 
 bool TCommonData::AddFrame(const TFrame& frame) {
@@ -157,8 +202,8 @@ bool TCommonData::AddFrame(const TFrame& frame) {
                    view.eventWindow);
     } catch (...) {
         // A frame that could not be applied is not kept, nor any of its marks.
-        RemoveSlotBit(*dataSet, stored->slot);
-        dataSet->framedCount = CountFramed(*dataSet);
+        RemoveSlotBit(dataSet->Records(), stored->slot);
+        dataSet->framedCount = CountFramed(dataSet->Records());
         frames.RemoveLast();
         throw;
     }

@@ -3,6 +3,7 @@
 // the operations on the hits' selection bits (`frames`, Grouped, Deleted). Every operation is
 // one pass over the records in file order.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "datafiles/LMDataSet.h"
@@ -36,23 +37,44 @@ struct SelectionView {
     ChannelMask checkedChannels = ChannelMask::All();
 };
 
-// Operations of the data set. Only hit records carry selection.
-// Marks the hits inside `frame` with the bit of `slot`; grouped and deleted hits are never
-// framed. In event mode a first hit inside marks its whole event. Sets framedCount.
+// The selection counters of a data set (LMDataSet keeps the same three).
+struct SelectionCounters {
+    std::int32_t framedCount = 0;
+    std::int32_t groupedCount = 0;
+    std::int32_t deletedCount = 0;
+};
+
+// Operations of the data set, on its records and counters. Only hit records carry selection.
+//
+// ApplyFrame marks the hits inside `frame` with the bit of `slot`; grouped and deleted hits are
+// never framed. In event mode a first hit inside marks its whole event. Sets framedCount.
 // Throws ELMData(kTimeBackwards) in event mode on hits out of time order (marks made so far
 // stay; framedCount is left as counted up to that hit).
+void ApplyFrame(std::span<LMShortHit> records, SelectionCounters& c, int slot, const TFrame& frame,
+                bool eventMode, const TimeWindow& timeWindow = {}, EventWindow eventWindow = {});
+void ClearFrameMarks(std::span<LMShortHit> records, SelectionCounters& c);
+// AND: grouped when `frames` equals the mask; OR: when mask and `frames` are both non-empty.
+// Empties every `frames`; returns groupedCount.
+std::int32_t GroupHits(std::span<LMShortHit> records, SelectionCounters& c, std::uint8_t existingMask,
+                       GroupMode mode);
+void ClearGrouped(std::span<LMShortHit> records, SelectionCounters& c);
+std::int32_t DeleteGrouped(std::span<LMShortHit> records, SelectionCounters& c);
+void UndeleteAll(std::span<LMShortHit> records, SelectionCounters& c);
+// Returns the hits not grouped afterwards (deleted ones included).
+std::int32_t InvertGrouped(std::span<LMShortHit> records, SelectionCounters& c);
+// Returns the hits not deleted afterwards.
+std::int32_t InvertDeleted(std::span<LMShortHit> records, SelectionCounters& c);
+void UndeleteFramed(std::span<LMShortHit> records, SelectionCounters& c);
+
+// The same on a data set.
 void ApplyFrame(LMDataSet& ds, int slot, const TFrame& frame, bool eventMode,
                 const TimeWindow& timeWindow = {}, EventWindow eventWindow = {});
 void ClearFrameMarks(LMDataSet& ds);
-// AND: grouped when `frames` equals the mask; OR: when mask and `frames` are both non-empty.
-// Empties every `frames`; returns groupedCount.
 std::int32_t GroupHits(LMDataSet& ds, std::uint8_t existingMask, GroupMode mode);
 void ClearGrouped(LMDataSet& ds);
 std::int32_t DeleteGrouped(LMDataSet& ds);
 void UndeleteAll(LMDataSet& ds);
-// Returns the hits not grouped afterwards (deleted ones included).
 std::int32_t InvertGrouped(LMDataSet& ds);
-// Returns the hits not deleted afterwards.
 std::int32_t InvertDeleted(LMDataSet& ds);
 void UndeleteFramed(LMDataSet& ds);
 

@@ -1,0 +1,96 @@
+// lumetra list FILE: the data view's listing of the framed hits (every hit without --frame),
+// or the records as CSV.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Lumetra.h"
+#include "datafiles/LMDataSet.h"
+#include "evaluation/ATestSetup.h"
+#include "selection/DataListing.h"
+#include "selection/FrameArgs.h"
+#include "selection/TCommonData.h"
+#include "shell/LangText.h"
+#include "shell/ScriptedPrompt.h"
+
+namespace ae::cli {
+namespace {
+
+struct ListArgs {
+    std::string file;
+    std::vector<std::string> frames;
+    std::string channels;
+    std::string setup;
+    bool events = false;
+    bool shadows = false;
+    bool csv = false;
+};
+
+ATestSetup LoadSetup(const std::string& path) {
+    ATestSetup setup;
+    if (path.empty()) return setup;
+    ScriptedPrompt prompt;
+    if (!setup.Load(path, &prompt))
+        throw CliError(prompt.shown.empty() ? LangText("StrUnknINI") : prompt.shown.front().text);
+    return setup;
+}
+
+void RunList(const ListArgs& a, Context& ctx) {
+    const ATestSetup setup = LoadSetup(a.setup);
+    LMDataSet ds;
+    LoadForCommand(ds, a.file);
+
+    TCommonData cd;
+    cd.SetDataSet(&ds);
+    cd.view.eventView = a.events;
+    cd.view.shadowHits = a.shadows;
+    cd.view.eventWindow = EventWindow::FromMicroseconds(setup.mpt, setup.lockout);
+    try {
+        if (!a.channels.empty()) cd.view.checkedChannels = ParseChannelList(a.channels);
+        AddFrameArgs(cd, a.frames);
+    } catch (const EFrameArg& e) {
+        throw CliError(e.what());
+    } catch (const ELMData& e) {
+        throw CliError(TimeOrderMessage(e));
+    }
+
+    ListingOptions opt;
+    opt.eventMode = a.events;
+    opt.shadows = a.shadows;
+    opt.everyHit = a.frames.empty();
+    opt.eventWindow = cd.view.eventWindow;
+    opt.parametric = ParametricScale{setup.divV, setup.shiftV, setup.divP, setup.shiftP};
+    try {
+        if (a.csv && a.frames.empty() && !a.events) {
+            WriteCsv(ds, ctx.out);
+        } else if (a.csv) {
+            ctx.out << kCsvHeader << '\n';
+            ForEachListedHit(ds, opt, [&](const ListedHit& h) { WriteCsvLine(ctx.out, h.record, *h.hit); });
+        } else {
+            WriteListing(ds, opt, ctx.out);
+        }
+    } catch (const ELMData&) {
+        ctx.out.flush();
+        throw CliError(LangText("StrFileNoSorted"));
+    }
+}
+
+const CommandRegistration reg{20, [](CLI::App& app, Context& ctx) {
+    auto a = std::make_shared<ListArgs>();
+    CLI::App* c = app.add_subcommand("list", "The data view's listing of the framed hits (every hit without --frame)");
+    c->add_option("FILE", a->file, "data file")->required();
+    c->add_option("--frame", a->frames, "frame XPAR:XMIN:XMAX,YPAR:YMIN:YMAX (up to 8)");
+    c->add_option("--channels", a->channels, "channels of the frames, e.g. 1-4,7,9-12");
+    c->add_flag("--events", a->events, "event view: frames and listing classify events");
+    c->add_flag("--shadows", a->shadows, "list second (shadow) hits of events");
+    c->add_option("--setup", a->setup, "test setup INI (event times, parametric conversion)");
+    c->add_flag("--csv", a->csv,
+                "records as CSV (every record without --frame and --events, else the listed hits)");
+    c->callback([&ctx, a] { RunList(*a, ctx); });
+}};
+
+}  // namespace
+}  // namespace ae::cli
