@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ struct ClassCase {
     std::uint32_t hits;
     const char* cls;
 };
+void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.maxWV << " of " << c.hits << " hits"; }
 class LocDynClass : public testing::TestWithParam<ClassCase> {};
 
 TEST_P(LocDynClass, ByLimits) {
@@ -106,6 +108,7 @@ struct HoldCase {
     int amplitude;
     std::vector<std::uint32_t> counters;
 };
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.seconds << " s " << c.amplitude << " dB"; }
 class HoldsBounds : public testing::TestWithParam<HoldCase> {};
 
 TEST_P(HoldsBounds, CountsSignificantHitsInsideHolds) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,7 @@ struct HistCase {
     float maximum;
 };
 
+void PrintTo(const HistCase& c, std::ostream* os) { *os << c.name; }
 class HistRulesTest : public testing::TestWithParam<HistCase> {};
 
 TEST_P(HistRulesTest, CurrentAndMaximumIndex) {
@@ -156,6 +158,7 @@ struct ZoneCase {
     float hist, sev;
     int zone;
 };
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.hist << "," << c.sev; }
 class ZoneRules : public testing::TestWithParam<ZoneCase> {};
 
 TEST_P(ZoneRules, PlacesPointInZone) {

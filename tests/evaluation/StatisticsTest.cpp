@@ -2,6 +2,7 @@
 // five tables.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct AmpCase {
     int amplitude;
     std::vector<std::uint32_t> counters;
 };
+void PrintTo(const AmpCase& c, std::ostream* os) { *os << c.amplitude << " dB"; }
 class AmplitudeDistribution : public testing::TestWithParam<AmpCase> {};
 
 TEST_P(AmplitudeDistribution, StrictlyAboveEachThreshold) {
@@ -50,6 +52,9 @@ struct MinCase {
     std::uint32_t min, max;
     std::uint64_t total;
 };
+void PrintTo(const MinCase& c, std::ostream* os) {
+    for (auto v : c.values) *os << v << " ";
+}
 class RangeAccumulator : public testing::TestWithParam<MinCase> {};
 
 TEST_P(RangeAccumulator, MinimumIsSmallestNonZeroValue) {
