@@ -108,7 +108,8 @@ bool SDFile::ReadNextNonHit() {
 
 bool SDFile::ReadPrevious() {
     const std::uint64_t pos = io.Tell();
-    if (pos <= kFirstRecord + 2 * kRecordSize) return false;
+    // The current record is the one before the position; the first has none before it.
+    if (pos < kFirstRecord + 2 * kRecordSize) return false;
     io.Seek(pos - 2 * kRecordSize);
     return ReadNext();
 }

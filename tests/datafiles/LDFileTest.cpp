@@ -78,6 +78,13 @@ struct {
     std::string operator()(const testing::TestParamInfo<P>& c) const { return c.param.name; }
 } CaseName;
 
+// Failure messages show a case by its name.
+template <class P>
+    requires requires(const P& c) { c.name; }
+void PrintTo(const P& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // From the first record, reads n messages with ReadNext; false when one is missing. The
 // last of them stays current.
 bool ReadThrough(LDFile& f, int n) {
