@@ -1,0 +1,4 @@
+// Pelkor: A-Line PCI data files into DiSP data files.
+#include "converters/ui/ConverterPlatform.h"
+
+int main(int argc, char** argv) { return ae::conv::RunConverterProgram(argc, argv, true); }
