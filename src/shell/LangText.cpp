@@ -81,6 +81,32 @@ std::string LangText(const std::string& key) {
     return ApplyEscapes(v);
 }
 
+bool LanguageFileLoaded() { return Ini() != nullptr; }
+
+bool LangHasSection(const std::string& section) {
+    const CSimpleIniA* ini = Ini();
+    return ini && ini->GetSection(section.c_str()) != nullptr;
+}
+
+std::optional<std::string> LangValue(const std::string& section, const std::string& key) {
+    const CSimpleIniA* ini = Ini();
+    if (!ini) return std::nullopt;
+    const char* v = ini->GetValue(section.c_str(), key.c_str(), nullptr);
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+std::vector<std::string> LangSectionKeys(const std::string& section) {
+    std::vector<std::string> keys;
+    const CSimpleIniA* ini = Ini();
+    if (!ini) return keys;
+    CSimpleIniA::TNamesDepend names;
+    ini->GetAllKeys(section.c_str(), names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    for (const auto& n : names) keys.emplace_back(n.pItem);
+    return keys;
+}
+
 std::string LangFormat(const std::string& key, const std::string& value) {
     std::string text = LangText(key);
     const auto at = text.find("%s");

@@ -1,7 +1,9 @@
 #pragma once
 // Texts by key from the current language file ("LMWIN_EN.ini" or "LMWIN_RU.ini" in the
 // program folder).
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ae {
 
@@ -23,6 +25,14 @@ const char* LanguageFileName(int language);
 std::string LangText(const std::string& key);
 // LangText(key) used as a format with one "%s" replaced by value.
 std::string LangFormat(const std::string& key, const std::string& value);
+
+// Raw access to the current language file for window translation. Sections and keys are
+// case-insensitive; values come without escapes applied.
+bool LanguageFileLoaded();
+bool LangHasSection(const std::string& section);
+std::optional<std::string> LangValue(const std::string& section, const std::string& key);
+// Keys of a section in file order (empty when the section or the file is missing).
+std::vector<std::string> LangSectionKeys(const std::string& section);
 
 // Escapes of language-file values: "\n" → CR LF, "\t" → tab, "\s" → space.
 std::string ApplyEscapes(const std::string& value);

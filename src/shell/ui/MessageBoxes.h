@@ -1,0 +1,52 @@
+#pragma once
+// Message boxes with texts from the language file, and the Qt side of UserPrompt.
+#include <QMessageBox>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/UserPrompt.h"
+
+namespace ae::ui {
+
+struct MessageBoxRequest {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::Information;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+};
+// Answers message boxes instead of showing them (window tests); an empty handler restores
+// the real boxes.
+using MessageBoxHandler = std::function<QMessageBox::StandardButton(const MessageBoxRequest&)>;
+void SetMessageBoxHandler(MessageBoxHandler handler);
+
+// Shows a box and returns the button pressed.
+QMessageBox::StandardButton ShowMessageBox(const MessageBoxRequest& request, QWidget* parent = nullptr);
+// LangText of textKey in a box captioned by LangText of captionKey.
+QMessageBox::StandardButton MessageBoxByKeys(const std::string& textKey, const std::string& captionKey,
+                                             QMessageBox::Icon icon = QMessageBox::Information,
+                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                             QWidget* parent = nullptr);
+// A composed text in a box captioned by LangText of captionKey.
+QMessageBox::StandardButton MessageBoxWithText(const QString& text, const std::string& captionKey,
+                                               QMessageBox::Icon icon = QMessageBox::Information,
+                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                               QWidget* parent = nullptr);
+
+// Answers Choose instead of showing the dialog (window tests); empty restores the dialog.
+using ChoiceHandler = std::function<int(const QString& caption, const QStringList& options, int initial)>;
+void SetChoiceHandler(ChoiceHandler handler);
+
+// UserPrompt over message boxes and a radio-group choice dialog.
+class QtUserPrompt final : public UserPrompt {
+public:
+    explicit QtUserPrompt(QWidget* parent = nullptr) : parent_(parent) {}
+    void Message(const std::string& caption, const std::string& text, PromptIcon icon) override;
+    bool AskYesNo(const std::string& caption, const std::string& text) override;
+    int Choose(const std::string& caption, const std::vector<std::string>& options, int initial) override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace ae::ui
