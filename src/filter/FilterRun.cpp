@@ -81,6 +81,7 @@ fs::path TempBeside(const fs::path& dest) {
 }  // namespace
 
 std::string DataErrorText(const ELMData& e) {
+    if (e.code == ELMData::kTimeBackwards) return LangText("StrFileNoSorted");
     return LangFormat("MSG_LMDATA_ERROR", std::to_string(e.code));
 }
 
