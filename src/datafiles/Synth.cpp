@@ -294,7 +294,9 @@ private:
         h.channel = static_cast<std::uint8_t>(channelIndex + 1);
         h.amplitude = static_cast<std::uint8_t>(std::clamp(static_cast<int>(amp), 40, 100));
         const double above = h.amplitude - 40.0 + 2.0;
-        const double dur = std::clamp(std::pow(above, 1.5) * 8.0 * std::exp(0.35 * rng_.Normal()), 2.0, 200000.0);
+        double dur = std::clamp(std::pow(above, 1.5) * 8.0 * std::exp(0.35 * rng_.Normal()), 2.0, 200000.0);
+        // Now and then a long, rubbing-like hit of tens of milliseconds.
+        if (rng_.Uniform() < 0.004) dur = rng_.Between(66000.0, 160000.0);
         h.duration = static_cast<std::uint32_t>(std::round(dur));
         h.counts = Clamp<std::uint16_t>(dur * rng_.Between(0.08, 0.2), 1, 65535);
         h.riseTime = Clamp<std::uint16_t>(dur * rng_.Between(0.05, 0.35), 1, std::min(65535.0, dur));
@@ -626,6 +628,21 @@ private:
     bool anyTime_ = false;
 };
 
+// The raw converter value in the middle of those a reader turns into `db`, so that rounding
+// in the reader's logarithm cannot move it to a neighbouring dB value.
+template <typename DbOf>
+std::uint32_t MidRaw(DbOf dbOf, double guess, unsigned db) {
+    auto lowest = [&dbOf](double g, unsigned target) {
+        auto raw = static_cast<std::uint32_t>(std::max(1.0, std::floor(g)));
+        while (dbOf(raw) < target) ++raw;
+        while (raw > 1 && dbOf(raw - 1) >= target) --raw;
+        return raw;
+    };
+    const std::uint32_t lo = lowest(guess, db);
+    const std::uint32_t hi = lowest(guess * 1.122, db + 1);  // first value of the next dB
+    return hi > lo ? lo + (hi - 1 - lo) / 2 : lo;
+}
+
 // Times of both A-Line formats: seconds since the epoch and microseconds.
 void PutAlineTime(std::uint8_t* p, std::uint64_t ticks) {
     putLE32(p, static_cast<std::uint32_t>(kStartEpoch + static_cast<std::int64_t>(ticks / kTicksPerSec)));
@@ -730,9 +747,7 @@ private:
         const SynthHit& h = r.hit;
         const double step = static_cast<double>(kChanStep);
         auto dbOf = [&](std::uint32_t a) { return 20.0 * std::log10(a * 1000.0 * step / 1000.0) - kChanGain; };
-        auto amp = static_cast<std::uint32_t>(std::ceil(std::pow(10.0, (h.amplitude + kChanGain) / 20.0) / step));
-        while (dbOf(amp) < h.amplitude) ++amp;
-        while (amp > 1 && dbOf(amp - 1) >= h.amplitude) --amp;
+        const std::uint32_t amp = MidRaw(dbOf, std::pow(10.0, (h.amplitude + kChanGain) / 20.0) / step, h.amplitude);
 
         std::uint32_t rise = h.riseTime, dur = h.duration;
         unsigned scale = 1;
@@ -828,10 +843,7 @@ private:
     static std::uint32_t AmplitudeRaw(unsigned db) {
         const double offset = 20.0 * std::log10(1221.0 * 1000.0 / 1000.0 / 100.0 / 5.0) + kGainCode * 0.375;
         auto dbOf = [offset](std::uint32_t raw) { return 20.0 * std::log10(static_cast<double>(raw)) + offset; };
-        auto raw = static_cast<std::uint32_t>(std::ceil(std::pow(10.0, (db - offset) / 20.0)));
-        while (dbOf(raw) < db) ++raw;
-        while (raw > 1 && dbOf(raw - 1) >= db) --raw;
-        return raw;
+        return MidRaw(dbOf, std::pow(10.0, (db - offset) / 20.0), db);
     }
 };
 
