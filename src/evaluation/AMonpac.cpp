@@ -62,16 +62,19 @@ AHist::AHist(const HistRules& rules)
     : rules_(rules), running_(static_cast<std::size_t>(std::max(rules.k5, 0)) + 1, 0) {}
 
 std::uint64_t AHist::NewestSum(std::uint64_t m) const {
+    // m <= K5 < size. Before the store is full the slots ahead of head_ still hold 0, the sum
+    // of no entries, so entries not yet filled count as 0.
     const std::size_t size = running_.size();
-    const std::uint64_t from = m < n_ ? n_ - m : 0;
-    return running_[n_ % size] - running_[from % size];
+    const std::size_t back = head_ >= m ? head_ - m : head_ + size - m;
+    return running_[head_] - running_[back];
 }
 
 void AHist::AddHit(const LMShortHit& hit) {
-    const std::uint64_t size = running_.size();
     const std::uint64_t e = hit.energy;
-    // The running sum of the oldest entry is overwritten: it is K5 + 1 entries back.
-    running_[(n_ + 1) % size] = running_[n_ % size] + e;
+    // The slot overwritten held the running sum K5 + 1 entries back, no longer needed.
+    const std::size_t next = head_ + 1 == running_.size() ? 0 : head_ + 1;
+    running_[next] = running_[head_] + e;
+    head_ = next;
     ++n_;
     total_ += e;
 

@@ -75,6 +75,7 @@ private:
     std::uint64_t n_ = 0;
     std::uint64_t total_ = 0;
     std::vector<std::uint64_t> running_;  // running_[k % size] = sum of the first k entries
+    std::size_t head_ = 0;                 // n % size
     float current_ = 0.0f;
     float maximum_ = 0.0f;
     AETime maximumTime_{};
