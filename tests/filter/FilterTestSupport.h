@@ -68,6 +68,29 @@ public:
     std::map<std::uint32_t, long double> values;
 };
 
+// A DiSP file of the records after its product definition.
+// One source record: 'H' hit, 'P' parametric, 'W' transient waveform (DiSP), 'E' end of data.
+struct Rec {
+    char kind;
+    std::uint64_t ticks;
+    unsigned channel = 1;
+};
+
+inline Bytes DispFile(const std::vector<Rec>& recs) {
+    Bytes b;
+    const std::string product = "DiSP test";
+    b.le16(4 + static_cast<unsigned>(product.size())).u8(41).u8(0).le16(0x0101).text(product);
+    for (const Rec& r : recs) {
+        switch (r.kind) {
+            case 'H': b.le16(8).u8(1).aeTime(r.ticks).u8(r.channel); break;
+            case 'P': b.le16(10).u8(2).aeTime(r.ticks).u8(1).le16(1234); break;
+            case 'W': b.le16(9).u8(173).aeTime(r.ticks).u8(0).u8(0); break;
+            case 'E': b.le16(7).u8(15).aeTime(r.ticks); break;
+        }
+    }
+    return b;
+}
+
 inline FilterForm FormWithA(std::vector<std::vector<std::string>> rows, std::string expr = "A") {
     FilterForm f;
     f.minMax[0] = std::move(rows);
