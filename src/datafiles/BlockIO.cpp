@@ -49,9 +49,12 @@ bool BlockIO::Fill(std::size_t need) {
     if (pos_ >= bufStart_ && pos_ < bufStart_ + bufLen_) {
         keep = static_cast<std::size_t>(bufStart_ + bufLen_ - pos_);
     }
-    const std::size_t want = std::max(blockSize_, need);
+    // A block, or the whole rest of a smaller file.
+    const std::uint64_t size = FileSize();
+    const std::uint64_t rest = size > pos_ ? size - pos_ : 0;
+    const std::size_t want = std::max(need, static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_, rest)));
     if (capacity_ < want) {
-        auto bigger = std::make_unique<std::uint8_t[]>(want);
+        auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(want);
         if (keep) std::memcpy(bigger.get(), buf_.get() + (pos_ - bufStart_), keep);
         buf_ = std::move(bigger);
         capacity_ = want;
@@ -93,7 +96,7 @@ void BlockIO::Write(const void* src, std::size_t n) {
         std::fseek(file_, static_cast<long>(pos_), SEEK_SET);
     }
     if (capacity_ < blockSize_) {
-        buf_ = std::make_unique<std::uint8_t[]>(blockSize_);
+        buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(blockSize_);
         capacity_ = blockSize_;
     }
     const auto* s = static_cast<const std::uint8_t*>(src);
