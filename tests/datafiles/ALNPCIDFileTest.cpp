@@ -526,12 +526,12 @@ TEST(AlinePciCorrupt, NoChannelBlockGivesUndefinedConversions) {
 }
 
 TEST(AlinePciCut, EveryLengthEndsCleanly) {
-    Bytes full = PciHeader();
+    Bytes full = PciHeader({.channels = {kChannels[0], kChannels[1]}});
     full.append(Record(5, HitData({.extension = 0x400})))
         .append(Record(7, Bytes{}))
         .append(Record(6, TimeData(kStart + 1, 0)))
         .append(Record(0, HitData({.channel = 1})));
-    const std::size_t header = 4064 + 24 + 16 + 4 * 1168;
+    const std::size_t header = 4064 + 24 + 16 + 2 * 1168;
     const std::vector<std::size_t> ends = {header + 36, header + 40, header + 54,
                                            header + 90};
     ASSERT_EQ(full.size(), ends.back());
