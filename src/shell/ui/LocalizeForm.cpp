@@ -41,12 +41,14 @@ std::optional<QString> Value(const std::string& section, const QString& key) {
     return LangValueText(*v);
 }
 
-// Components: named objects of the window; Qt's own parts carry "qt_" names.
+// Components: named objects of the window, and its menu bar named or not; Qt's own parts
+// carry "qt_" names.
 QList<QObject*> Components(QWidget* window) {
     QList<QObject*> out;
     for (QObject* o : window->findChildren<QObject*>()) {
         const QString name = o->objectName();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) out << o;
+        if (name.startsWith(QLatin1String("qt_"))) continue;
+        if (!name.isEmpty() || qobject_cast<QMenuBar*>(o)) out << o;
     }
     return out;
 }
@@ -139,7 +141,7 @@ void LocalizeForm(QWidget* window, LocalizeScope scope) {
 
     for (QObject* o : Components(window)) {
         const QString name = o->objectName();
-        if (hints) {
+        if (hints && !name.isEmpty()) {
             if (auto hint = Value(section, name + QLatin1String(".Hint"))) {
                 if (auto* w = qobject_cast<QWidget*>(o)) w->setToolTip(*hint);
                 if (auto* a = qobject_cast<QAction*>(o)) a->setToolTip(*hint);
@@ -197,6 +199,7 @@ QStringList UnknownSectionKeys(QWidget* window, const QStringList& languageFiles
     QSet<QString> known{QStringLiteral("caption")};
     for (QObject* o : Components(window)) {
         const QString name = o->objectName().toLower();
+        if (name.isEmpty()) continue;
         known << name << name + QLatin1String(".hint");
         if (qobject_cast<TRadioGroup*>(o)) known << name + QLatin1String(".items");
         if (auto* grid = qobject_cast<TStringGrid*>(o))
