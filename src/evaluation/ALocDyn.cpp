@@ -6,6 +6,23 @@
 
 namespace ae {
 
+ALocDyn::ALocDyn(double exponent) : exponent_(exponent) {
+    if (exponent >= 0 && exponent <= 16 && exponent == std::floor(exponent))
+        intExponent_ = static_cast<int>(exponent);
+}
+
+// x ^ exponent; whole exponents (the usual 4) by repeated squaring, a library power per hit
+// being the dearest step of the statistics.
+double ALocDyn::Power(double x) const {
+    if (intExponent_ < 0) return std::pow(x, exponent_);
+    double r = 1.0;
+    for (int e = intExponent_; e > 0; e >>= 1) {
+        if (e & 1) r *= x;
+        x *= x;
+    }
+    return r;
+}
+
 void ALocDyn::AddHit(const LMShortHit& hit) {
     const double t = HitSeconds(hit);
     if (hitCount == 0) {
@@ -22,7 +39,7 @@ void ALocDyn::AddHit(const LMShortHit& hit) {
         elapsed = t - firstTime;
         // A hit at the first-hit time has no growth rate (0 / 0): it counts in W only.
         if (elapsed != 0) {
-            v = std::pow((elapsed - prevElapsed) / elapsed + 1.0, exponent_) - 1.0;
+            v = Power((elapsed - prevElapsed) / elapsed + 1.0) - 1.0;
             if (v == 0) v = 1;
             prevElapsed = elapsed;
             wv = w / v;

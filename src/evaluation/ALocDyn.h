@@ -13,7 +13,7 @@ class ATestSetup;
 
 class ALocDyn {
 public:
-    explicit ALocDyn(double exponent) : exponent_(exponent) {}
+    explicit ALocDyn(double exponent);
     void AddHit(const LMShortHit& hit);
     // "1".."4" by the maximum W/V against the class limits; "-" without hits.
     std::string Class(std::int32_t limit1, std::int32_t limit2, std::int32_t limit3) const;
@@ -34,7 +34,10 @@ public:
     double sumWV = 0;
 
 private:
+    double Power(double x) const;
+
     double exponent_;
+    int intExponent_ = -1;  // the exponent when it is a small whole number, else -1
 };
 
 // Significant hits of a channel inside each pressure hold (start + delay, start + length),

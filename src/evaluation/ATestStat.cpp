@@ -47,7 +47,7 @@ AChanStat::AChanStat(int chan, int set, const ATestSetup& setup)
 void AChanStat::AddHit(const LMShortHit& hit) {
     ++hitCount;
     const std::uint32_t a = hit.amplitude;
-    for (std::size_t i = 0; i < kAmpThresholds.size() && a > kAmpThresholds[i]; ++i) ++ampDistr[i];
+    for (std::size_t i = 0; i < kAmpThresholds.size(); ++i) ampDistr[i] += a > kAmpThresholds[i] ? 1u : 0u;
     ranges[kRangeAmplitude].Add(a);
     ranges[kRangeEnergy].Add(hit.energy);
     ranges[kRangeCounts].Add(hit.counts);

@@ -25,8 +25,9 @@ struct RangeAcc {
     std::uint64_t total = 0;
 
     void Add(std::uint32_t v) {
-        if (v != 0 && (min == 0 || v < min)) min = v;
-        if (v > max) max = v;
+        // v - 1 < min - 1 in unsigned arithmetic: never for v = 0, always while min is 0.
+        min = v - 1u < min - 1u ? v : min;
+        max = v > max ? v : max;
         total += v;
     }
 };
@@ -40,7 +41,7 @@ enum RangeIndex { kRangeAmplitude, kRangeEnergy, kRangeCounts, kRangeDuration, k
 // Frequency in kHz for the statistics: a duration of 0 is taken as 1 µs.
 inline std::uint32_t StatFrequency(const LMShortHit& hit) {
     const std::uint32_t d = hit.duration == 0 ? 1u : hit.duration;
-    return static_cast<std::uint32_t>(std::uint64_t{hit.counts} * 1000u / d);
+    return std::uint32_t{hit.counts} * 1000u / d;  // at most 65,535,000
 }
 
 class AChanStat {
