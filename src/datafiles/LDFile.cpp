@@ -8,6 +8,9 @@ namespace ae {
 
 namespace {
 
+// AETime::Seconds by one exact conversion: the tick count fits the long double mantissa.
+long double SecondsOf(AETime t) { return static_cast<long double>(t.Ticks()) * 2.5e-7L; }
+
 struct ChidInfo {
     int width;
     const char* name;
@@ -49,7 +52,7 @@ bool KnownChid(int chid) { return chid >= 1 && chid <= LDFile::kChidCount; }
 // Largest offset a hit decode can touch: 8 bytes of ID, time and channel, the features of up
 // to 255 four-byte CHIDs, then the parametric number and value.
 constexpr std::size_t kMaxHitBytes = 8 + 4 * 255 + 3;
-static_assert(kMaxHitBytes <= LDFile::kMaxMessage);
+static_assert(kMaxHitBytes + 3 <= LDFile::kMaxMessage);
 
 }  // namespace
 
@@ -110,7 +113,9 @@ void LDFile::ForgetMessage() {
 
 void LDFile::ForgetDefinition() {
     chidCount_ = 0;
-    surplusWidth_ = 0;
+    planCount_ = 0;
+    parametricOffset_ = 8;
+    clearFeatures_ = false;
     parametricCount_ = 0;
     chids_.fill(0);
     features_.fill(0);
@@ -151,33 +156,43 @@ void LDFile::ReadDefinition(const std::uint8_t* def, std::size_t size) {
     const std::size_t announced = at(1);
     chidCount_ = static_cast<std::uint16_t>(std::min<std::size_t>(announced, kMaxChids));
     chids_.fill(0);
-    for (std::size_t i = 0; i < chidCount_; ++i) chids_[i] = at(2 + i);
-    surplusWidth_ = 0;
-    for (std::size_t i = chidCount_; i < announced; ++i) surplusWidth_ += ChidWidth(at(2 + i));
+    planCount_ = 0;
+    std::size_t off = 8;  // after ID, time and channel
+    for (std::size_t i = 0; i < announced; ++i) {
+        const std::uint8_t chid = at(2 + i);
+        const int width = ChidWidth(chid);
+        if (i < chidCount_) {
+            chids_[i] = chid;
+            if (width > 0) {
+                const std::uint32_t mask = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+                plan_[planCount_++] = {chid, static_cast<std::uint16_t>(off), mask};
+            }
+        }
+        off += static_cast<std::size_t>(width);
+    }
+    parametricOffset_ = static_cast<std::uint16_t>(off);
     parametricCount_ = at(announced + 2);
+    clearFeatures_ = true;
 }
 
 void LDFile::DecodeHit() {
-    features_.fill(0);
-    parametricNumber_ = 0;
-    parametricValue_ = 0;
-    // message_ is zero past length_, and kMaxHitBytes fits it: a hit shorter than its
-    // definition reads zeros.
-    std::size_t off = 8;
-    for (std::size_t i = 0; i < chidCount_; ++i) {
-        const int chid = chids_[i];
-        const std::uint8_t* p = &message_[off];
-        switch (ChidWidth(chid)) {
-        case 1: features_[chid] = p[0]; off += 1; break;
-        case 2: features_[chid] = le16(p); off += 2; break;
-        case 4: features_[chid] = le32(p); off += 4; break;
-        default: break;
-        }
+    // Features the definition does not name stay 0 until the next definition.
+    if (clearFeatures_) {
+        features_.fill(0);
+        clearFeatures_ = false;
     }
-    off += surplusWidth_;
+    // message_ is zero past length_ and kMaxHitBytes + 3 fit it, so a four-byte load at any
+    // planned offset stays inside it, and a hit shorter than its definition reads zeros.
+    for (std::size_t i = 0; i < planCount_; ++i) {
+        const Decode& d = plan_[i];
+        features_[d.chid] = le32(&message_[d.offset]) & d.mask;
+    }
     if (parametricCount_ != 0) {
-        parametricNumber_ = message_[off];
-        parametricValue_ = le16(&message_[off + 1]);
+        parametricNumber_ = message_[parametricOffset_];
+        parametricValue_ = le16(&message_[parametricOffset_ + 1u]);
+    } else {
+        parametricNumber_ = 0;
+        parametricValue_ = 0;
     }
 }
 
@@ -218,7 +233,7 @@ void LDFile::FillShortHit(LMShortHit& out) {
 
 long double LDFile::GetParam(std::uint32_t code) {
     switch (code) {
-    case kParTime: return MessageTime().Seconds();
+    case kParTime: return SecondsOf(MessageTime());
     case kParChannel: return message_[7];
     case kParRiseTime: return features_[kChidRise];
     case kParCountsToPeak: return features_[kChidCountsToPeak];

@@ -98,7 +98,16 @@ private:
     std::uint16_t length_ = 0;
     std::size_t dirty_ = 0;  // message_ bytes from length_ up to here may hold older data
     std::uint16_t chidCount_ = 0;
-    std::size_t surplusWidth_ = 0;  // bytes of the CHIDs past kMaxChids
+    // Decoding plan of the definition: where each feature sits in a hit message.
+    struct Decode {
+        std::uint8_t chid;
+        std::uint16_t offset;
+        std::uint32_t mask;  // the feature's width
+    };
+    std::array<Decode, kMaxChids> plan_{};
+    std::size_t planCount_ = 0;
+    std::uint16_t parametricOffset_ = 8;
+    bool clearFeatures_ = false;  // a new definition: clear the features at the next hit
     std::uint16_t parametricCount_ = 0;
     std::array<std::uint8_t, kMaxChids> chids_{};
     std::array<std::uint32_t, kChidCount + 1> features_{};  // by CHID; [0] unused

@@ -12,6 +12,9 @@ namespace ae {
 
 namespace {
 
+// AETime::Seconds by one exact conversion: the tick count fits the long double mantissa.
+long double SecondsOf(AETime t) { return static_cast<long double>(t.Ticks()) * 2.5e-7L; }
+
 constexpr std::uint64_t kFirstRecord = SDFile::kHeaderSize;
 
 // A fixed text field up to its first NUL.
@@ -201,7 +204,7 @@ void SDFile::FillShortHit(LMShortHit& out) {
 
 long double SDFile::GetParam(std::uint32_t code) {
     switch (code) {
-    case kParTime: return RecordTime().Seconds();
+    case kParTime: return SecondsOf(RecordTime());
     case kParChannel: return record_[7];
     case kParSequence: return le32(&record_[8]);
     case kParRiseTime: return le16(&record_[12]);
