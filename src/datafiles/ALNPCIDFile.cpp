@@ -56,6 +56,7 @@ std::string ALNPCITestParam::ObjectName() const {
 ALNPCIDFile::ALNPCIDFile(std::FILE* stream) : AWDiskFile(stream) {
     ReadHeader();
     BuildCalibration();
+    io.Seek(firstRecord_);
 }
 
 ALNPCIDFile::ALNPCIDFile(const ALNPCIDFile& reader, std::FILE* stream)
@@ -251,7 +252,9 @@ void ALNPCIDFile::FillShortHit(LMShortHit& out) {
     }
 }
 
-int ALNPCIDFile::ClassifyTime() { return ClassifyAt(AETime::FromSeconds(static_cast<double>(GetTime()))); }
+int ALNPCIDFile::ClassifyTime() {
+    return ClassifyAt(AETime::FromSeconds(static_cast<double>(GetTime())));
+}
 
 void ALNPCIDFile::SeekFileStart() { io.Seek(0); }
 

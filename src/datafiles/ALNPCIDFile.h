@@ -117,8 +117,9 @@ public:
     static constexpr std::uint16_t kTimeMarkRecord = 6;
     static constexpr std::uint16_t kNoTimeRecord = 7;
 
-    // Reader: reads the header and builds the calibration table. A header whose counts do
-    // not fit the file is kept as far as it was read and yields no records.
+    // Reader: reads the header, builds the calibration table and stands at the first record.
+    // A header whose counts do not fit the file is kept as far as it was read and yields no
+    // records.
     explicit ALNPCIDFile(std::FILE* stream);
     // Writer: takes the reader's header and start time; no calibration. Positioned at the
     // first record.
