@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datafiles/AETime.h"
@@ -89,7 +90,7 @@ struct SynthRecord {
     std::uint64_t ticks = 0;  // ordering time; comments carry no time in any format
     SynthHit hit;
     double volts = 0;         // pressure reading (parametrics and hits)
-    std::string text;
+    std::string_view text;    // comments; points into the scenario's own storage
 };
 
 struct Stage {
@@ -150,7 +151,7 @@ public:
         Schedule(Rec::kResume, resume_, "");
         Schedule(Rec::kAlarm, stages_[7].start, "Test pressure reached");
         std::stable_sort(scheduled_.begin(), scheduled_.end(),
-                         [](const SynthRecord& a, const SynthRecord& b) { return a.ticks < b.ticks; });
+                         [](const Scheduled& a, const Scheduled& b) { return a.ticks < b.ticks; });
         // Expected hits per burst, refined as bursts are made.
         meanHits_ = 1.0 + 0.6 * std::min(channels_ - 1, 4);
     }
@@ -170,9 +171,10 @@ public:
         const std::uint64_t tMark = !endKnown_ || nextMark_ <= end_ ? nextMark_ : kNever;
         const std::uint64_t tHit = hitsLeft ? queue_[queueHead_].ticks : kNever;
         const std::uint64_t t = std::min({tSched, tParam, tMark, tHit});
+        out.text = {};
         if (t == kNever) {
-            out = SynthRecord{};
             out.ticks = end_;
+            out.volts = 0;
             if (!finalComment_) {
                 finalComment_ = true;
                 out.kind = Rec::kComment;
@@ -184,25 +186,26 @@ public:
             return true;
         }
         if (t == tSched) {
-            out = scheduled_[schedHead_++];
+            const Scheduled& s = scheduled_[schedHead_++];
+            out.kind = s.kind;
+            out.ticks = s.ticks;
+            out.text = s.text;
             out.volts = Volts(out.ticks, true);
         } else if (t == tParam) {
-            out = SynthRecord{};
             out.kind = Rec::kParametric;
             out.ticks = t;
             out.volts = Volts(t, true);
             nextParam_ += kTicksPerSec;
         } else if (t == tMark) {
-            out = SynthRecord{};
             out.kind = Rec::kTimeMark;
             out.ticks = t;
+            out.volts = 0;
             nextMark_ += 10 * kTicksPerSec;
         } else {
             out.kind = Rec::kHit;
             out.ticks = t;
             out.hit = queue_[queueHead_++].hit;
             out.volts = Volts(t, false);
-            out.text.clear();
         }
         return true;
     }
@@ -212,13 +215,14 @@ private:
         std::uint64_t ticks;
         SynthHit hit;
     };
+    struct Scheduled {
+        Rec kind;
+        std::uint64_t ticks;
+        std::string text;
+    };
 
     void Schedule(Rec kind, std::uint64_t ticks, std::string text) {
-        SynthRecord r;
-        r.kind = kind;
-        r.ticks = ticks;
-        r.text = std::move(text);
-        scheduled_.push_back(std::move(r));
+        scheduled_.push_back({kind, ticks, std::move(text)});
     }
 
     double Volts(std::uint64_t t, bool noisy) {
@@ -273,8 +277,12 @@ private:
             const double delay = 6000.0 + rng_.Uniform() * 12000.0;
             if (a >= kThresholdDb) arrivals.push_back({delay, c, a});
         }
-        std::stable_sort(arrivals.begin(), arrivals.end(),
-                         [](const Arrival& a, const Arrival& b) { return a.delayUs < b.delayUs; });
+        // Insertion sort: a burst reaches a handful of channels.
+        for (std::size_t i = 1; i < arrivals.size(); ++i) {
+            for (std::size_t j = i; j > 0 && arrivals[j].delayUs < arrivals[j - 1].delayUs; --j) {
+                std::swap(arrivals[j], arrivals[j - 1]);
+            }
+        }
 
         queue_.clear();
         queueHead_ = 0;
@@ -313,7 +321,7 @@ private:
     int channels_;
     std::array<Stage, 8> stages_{};
     std::uint64_t planned_ = 0, pause_ = 0, resume_ = 0;
-    std::vector<SynthRecord> scheduled_;
+    std::vector<Scheduled> scheduled_;
     std::size_t schedHead_ = 0;
     std::uint64_t nextParam_ = kTicksPerSec / 2;
     std::uint64_t nextMark_ = 10 * kTicksPerSec;
@@ -333,29 +341,29 @@ private:
 
 class ByteSink {
 public:
-    ByteSink(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {
-        buf_.reserve(kBlock + 4096);
-    }
-    void u8(unsigned v) { buf_.push_back(static_cast<std::uint8_t>(v)); }
-    void le16(unsigned v) { u8(v & 0xFF); u8(v >> 8 & 0xFF); }
-    void le32(std::uint32_t v) { le16(v & 0xFFFF); le16(v >> 16); }
-    void time48(std::uint64_t ticks) { le32(static_cast<std::uint32_t>(ticks)); le16(static_cast<unsigned>(ticks >> 32 & 0xFFFF)); }
+    ByteSink(std::FILE* file, std::string path)
+        : file_(file), path_(std::move(path)), buf_(std::make_unique<std::uint8_t[]>(kBlock)) {}
+    void u8(unsigned v) { *Room(1) = static_cast<std::uint8_t>(v); }
+    void le16(unsigned v) { putLE16(Room(2), static_cast<std::uint16_t>(v)); }
+    void le32(std::uint32_t v) { putLE32(Room(4), v); }
+    void time48(std::uint64_t ticks) { AETime::FromTicks(ticks).ToBytes(Room(6)); }
     void bytes(const void* p, std::size_t n) {
-        const auto* b = static_cast<const std::uint8_t*>(p);
-        buf_.insert(buf_.end(), b, b + n);
+        if (n > kBlock) {
+            Flush();
+            Put(p, n);
+            return;
+        }
+        std::memcpy(Room(n), p, n);
     }
-    void text(const std::string& s) { bytes(s.data(), s.size()); }
-    void zeros(std::size_t n) { buf_.insert(buf_.end(), n, 0); }
-    // Call after each record: the buffer is handed on once it holds a block.
-    void Done() {
-        if (buf_.size() >= kBlock) Flush();
+    void text(std::string_view s) { bytes(s.data(), s.size()); }
+    void zeros(std::size_t n) {
+        for (; n > kBlock; n -= kBlock) std::memset(Room(kBlock), 0, kBlock);
+        std::memset(Room(n), 0, n);
     }
     void Flush() {
-        if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size()) Fail();
-        written_ += buf_.size();
-        buf_.clear();
+        Put(buf_.get(), used_);
+        used_ = 0;
     }
-    std::uint64_t Tell() const { return written_ + buf_.size(); }
     // Rewrites bytes already written (header fields known only at the end).
     void PatchAt(std::uint64_t offset, const std::uint8_t* p, std::size_t n) {
         Flush();
@@ -370,10 +378,20 @@ public:
 
 private:
     static constexpr std::size_t kBlock = 1u << 20;
+    std::uint8_t* Room(std::size_t n) {
+        if (used_ + n > kBlock) Flush();
+        std::uint8_t* p = buf_.get() + used_;
+        used_ += n;
+        return p;
+    }
+    void Put(const void* p, std::size_t n) {
+        if (n > 0 && std::fwrite(p, 1, n, file_) != n) Fail();
+    }
+
     std::FILE* file_;
     std::string path_;
-    std::vector<std::uint8_t> buf_;
-    std::uint64_t written_ = 0;
+    std::unique_ptr<std::uint8_t[]> buf_;
+    std::size_t used_ = 0;
 };
 
 class FormatWriter {
@@ -392,7 +410,6 @@ protected:
         if (kind == Rec::kParametric || kind == Rec::kDemandParametric) ++summary_.parametrics;
         if (kind == Rec::kTimeMark) ++summary_.timeMarks;
         if (kind == Rec::kComment) ++summary_.comments;
-        out_.Done();
     }
     void Timed(std::uint64_t ticks) { summary_.lastTime = std::max(summary_.lastTime, Seconds(ticks)); }
 
@@ -643,6 +660,9 @@ std::uint32_t MidRaw(DbOf dbOf, double guess, unsigned db) {
     return hi > lo ? lo + (hi - 1 - lo) / 2 : lo;
 }
 
+// Raw converter value by amplitude in dB (40 to 100).
+using AmplitudeTable = std::array<std::uint32_t, 256>;
+
 // Times of both A-Line formats: seconds since the epoch and microseconds.
 void PutAlineTime(std::uint8_t* p, std::uint64_t ticks) {
     putLE32(p, static_cast<std::uint32_t>(kStartEpoch + static_cast<std::int64_t>(ticks / kTicksPerSec)));
@@ -653,10 +673,17 @@ void PutAlineTime(std::uint8_t* p, std::uint64_t ticks) {
 // variable-length records.
 class AlinePciWriter final : public FormatWriter {
 public:
-    using FormatWriter::FormatWriter;
     static constexpr std::int32_t kChanGain = 26;     // dB
     static constexpr float kChanStep = 24.4f;         // µV per converter step
     static constexpr std::uint16_t kChanFreq1 = 100;
+
+    AlinePciWriter(ByteSink& sink, const SynthOptions& o) : FormatWriter(sink, o) {
+        const double step = static_cast<double>(kChanStep);
+        auto dbOf = [step](std::uint32_t a) { return 20.0 * std::log10(a * 1000.0 * step / 1000.0) - kChanGain; };
+        for (unsigned db = 40; db <= 100; ++db) {
+            ampRaw_[db] = MidRaw(dbOf, std::pow(10.0, (db + kChanGain) / 20.0) / step, db);
+        }
+    }
 
     void Begin() override {
         std::vector<std::uint8_t> h(3960, 0);
@@ -694,7 +721,6 @@ public:
             putLE16(&ch[1112], 1);
             out_.bytes(ch.data(), ch.size());
         }
-        out_.Done();
     }
 
     void Write(const SynthRecord& r) override {
@@ -746,8 +772,7 @@ private:
     std::size_t HitData(const SynthRecord& r, std::uint8_t* d) const {
         const SynthHit& h = r.hit;
         const double step = static_cast<double>(kChanStep);
-        auto dbOf = [&](std::uint32_t a) { return 20.0 * std::log10(a * 1000.0 * step / 1000.0) - kChanGain; };
-        const std::uint32_t amp = MidRaw(dbOf, std::pow(10.0, (h.amplitude + kChanGain) / 20.0) / step, h.amplitude);
+        const std::uint32_t amp = ampRaw_[h.amplitude];
 
         std::uint32_t rise = h.riseTime, dur = h.duration;
         unsigned scale = 1;
@@ -772,6 +797,8 @@ private:
         putLE16(d + 28, static_cast<std::uint16_t>(packed >> 16));
         return 30;
     }
+
+    AmplitudeTable ampRaw_{};
 };
 
 // A-Line ISA: header parts, then fixed-size records by type; channel setups come first.
@@ -818,7 +845,7 @@ public:
             putLE32(&rec[0], shortForm ? 0 : 4);
             size = shortForm ? 44 : 48;
             rec[12] = static_cast<std::uint8_t>(h.channel - 1);
-            putLE16(&rec[14], static_cast<std::uint16_t>(AmplitudeRaw(h.amplitude)));
+            putLE16(&rec[14], static_cast<std::uint16_t>(ampRaw_[h.amplitude]));
             putLE16(&rec[16], h.energy);
             putLE32(&rec[20], h.duration);
             putLE16(&rec[24], h.riseTime);
@@ -840,11 +867,14 @@ public:
 
 private:
     // Inverse of the reader's 20·log10(raw) + offset with the default calibration, mode 1.
-    static std::uint32_t AmplitudeRaw(unsigned db) {
+    static AmplitudeTable MakeTable() {
         const double offset = 20.0 * std::log10(1221.0 * 1000.0 / 1000.0 / 100.0 / 5.0) + kGainCode * 0.375;
         auto dbOf = [offset](std::uint32_t raw) { return 20.0 * std::log10(static_cast<double>(raw)) + offset; };
-        return MidRaw(dbOf, std::pow(10.0, (db - offset) / 20.0), db);
+        AmplitudeTable t{};
+        for (unsigned db = 40; db <= 100; ++db) t[db] = MidRaw(dbOf, std::pow(10.0, (db - offset) / 20.0), db);
+        return t;
     }
+    const AmplitudeTable ampRaw_ = MakeTable();
 };
 
 std::unique_ptr<FormatWriter> MakeFormatWriter(ByteSink& sink, const SynthOptions& o) {
