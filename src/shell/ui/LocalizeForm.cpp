@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -185,6 +186,11 @@ void LocalizeForm(QWidget* window, LocalizeScope scope) {
         }
         SetControlText(o, *v);
     }
+}
+
+void LocalizeAllWindows(LocalizeScope scope) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isWindow() && !qobject_cast<QMenu*>(w)) LocalizeForm(w, scope);
 }
 
 QStringList UnknownSectionKeys(QWidget* window, const QStringList& languageFiles) {

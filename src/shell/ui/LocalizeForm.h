@@ -18,6 +18,8 @@ namespace ae::ui {
 enum class LocalizeScope { Analysis, Converter, Filter };
 
 void LocalizeForm(QWidget* window, LocalizeScope scope = LocalizeScope::Analysis);
+// LocalizeForm on every top-level window of the application (after a language change).
+void LocalizeAllWindows(LocalizeScope scope);
 // The caption of item from section, then its sub-items, depth first.
 void LocalizeMenuItem(QAction* item, const std::string& section);
 // The section LocalizeForm uses for window; empty when the file has none.

@@ -246,6 +246,18 @@ private slots:
         QCOMPARE(w.status->panelText(0) == QStringLiteral("Hits"), panels);
     }
 
+    void languageChangeTranslatesEveryOpenWindow() {
+        useLanguage("[FLocTest]\nCaption=English\n[Second]\nCaption=Second English\n");
+        TFLocTest first;
+        TFLocTest second(QStringLiteral("Second"));
+        LocalizeAllWindows(LocalizeScope::Filter);
+        QCOMPARE(first.windowTitle(), QStringLiteral("English"));
+        useLanguage("[FLocTest]\nCaption=Русский\n[Second]\nCaption=Второе\n");
+        LocalizeAllWindows(LocalizeScope::Filter);
+        QCOMPARE(first.windowTitle(), QStringLiteral("Русский"));
+        QCOMPARE(second.windowTitle(), QStringLiteral("Второе"));
+    }
+
     void unknownSectionKeysNamesStrayKeys() {
         const QString good = dir.filePath(QStringLiteral("good.ini"));
         const QString bad = dir.filePath(QStringLiteral("bad.ini"));
