@@ -59,20 +59,29 @@ HistRules HistRules::From(const ATestSetup& setup) {
 }
 
 AHist::AHist(const HistRules& rules)
-    : rules_(rules), running_(static_cast<std::size_t>(std::max(rules.k5, 0)) + 1, 0) {}
+    : rules_(rules), capacity_(static_cast<std::size_t>(std::max(rules.k5, 0)) + 1) {
+    running_.assign(std::min<std::size_t>(capacity_, 64), 0);
+}
 
 std::uint64_t AHist::NewestSum(std::uint64_t m) const {
-    // m <= K5 < size. Before the store is full the slots ahead of head_ still hold 0, the sum
-    // of no entries, so entries not yet filled count as 0.
+    // Fewer entries than m: all of them (the missing ones count as 0). Otherwise m <= K5 and
+    // the running sum m entries back is still in the ring.
+    if (m >= n_) return running_[head_];
     const std::size_t size = running_.size();
-    const std::size_t back = head_ >= m ? head_ - m : head_ + size - m;
+    const std::size_t back = head_ >= m ? head_ - static_cast<std::size_t>(m)
+                                        : head_ + size - static_cast<std::size_t>(m);
     return running_[head_] - running_[back];
 }
 
 void AHist::AddHit(const LMShortHit& hit) {
     const std::uint64_t e = hit.energy;
-    // The slot overwritten held the running sum K5 + 1 entries back, no longer needed.
-    const std::size_t next = head_ + 1 == running_.size() ? 0 : head_ + 1;
+    std::size_t next = head_ + 1;
+    if (next == running_.size()) {
+        if (running_.size() < capacity_)
+            running_.resize(std::min(capacity_, running_.size() * 2), 0);
+        else
+            next = 0;  // overwrites the running sum K5 + 1 entries back, no longer needed
+    }
     running_[next] = running_[head_] + e;
     head_ = next;
     ++n_;

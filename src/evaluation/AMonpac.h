@@ -54,7 +54,9 @@ struct HistRules {
 };
 
 // Historic index of one channel. The recent-energy store of K5 entries is kept as a ring of
-// running sums (K5 + 1 of them), so the sum of the M newest entries is one subtraction.
+// running sums (K5 + 1 of them), so the sum of the M newest entries is one subtraction. The
+// ring grows with the hits up to its full size: a large K5 from a setup file costs memory
+// only for hits that arrive.
 // The hit count and the energy total are 64-bit: wrapped figures would be wrong on long
 // tests.
 class AHist {
@@ -75,7 +77,8 @@ private:
     std::uint64_t n_ = 0;
     std::uint64_t total_ = 0;
     std::vector<std::uint64_t> running_;  // running_[k % size] = sum of the first k entries
-    std::size_t head_ = 0;                 // n % size
+    std::size_t head_ = 0;                 // n % size once the ring is full, else n
+    std::size_t capacity_ = 1;             // K5 + 1
     float current_ = 0.0f;
     float maximum_ = 0.0f;
     AETime maximumTime_{};

@@ -128,6 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
         // K4 of 1: no latest hits at all.
         HistCase{"FourthRuleMZero", [](HistRules& r) { r.k4 = 1.0f; }, {{74, 10}, {30, 99}},
                  1.0f, 1.0f},
+        // A store far larger than the hits: memory follows the hits; K5 newest / K5 ~ 0.
+        HistCase{"HugeK5", [](HistRules& r) { r.k5 = 2'000'000'000; }, {{1200, 10}},
+                 12000.0f / 2e9f / 10.0f, 1.0f},
         HistCase{"K5Zero", [](HistRules& r) { r.k5 = 0; r.limit2 = 10; r.limit3 = 10; r.limit4 = 10; },
                  {{30, 10}}, 0.0f, 0.0f}),
     [](const testing::TestParamInfo<HistCase>& i) { return std::string(i.param.name); });
