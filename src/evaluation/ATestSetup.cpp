@@ -19,6 +19,9 @@ namespace ae {
 namespace {
 
 constexpr const char* kSignature = "VLTWIN";
+// A test setup is a few kilobytes; anything far bigger (a data file picked by mistake) is
+// not read into memory.
+constexpr std::uintmax_t kMaxSetupFileSize = 4u << 20;
 
 std::string Trimmed(const std::string& text) {
     const auto b = text.find_first_not_of(" \t");
@@ -146,7 +149,8 @@ private:
 // its old holds do not.
 void KeepForeignKeys(const std::string& path, IniWriter& out) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
+    if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) > kMaxSetupFileSize)
+        return;
     CSimpleIniA old;
     old.SetUnicode(true);
     if (old.LoadFile(path.c_str()) < 0) return;
@@ -204,7 +208,9 @@ bool ATestSetup::Load(const std::string& path, UserPrompt* prompt) {
     ini.SetUnicode(true);
     ini.SetMultiKey(true);
     std::error_code ec;
-    const bool readable = std::filesystem::is_regular_file(path, ec) && ini.LoadFile(path.c_str()) >= 0;
+    const bool readable = std::filesystem::is_regular_file(path, ec) &&
+                          std::filesystem::file_size(path, ec) <= kMaxSetupFileSize && !ec &&
+                          ini.LoadFile(path.c_str()) >= 0;
     if (!readable || ini.GetSectionSize(kSignature) <= 0) {
         if (prompt) prompt->Message(LangText("StrWarning"), LangText("StrUnknINI"), PromptIcon::Warning);
         return false;

@@ -107,6 +107,16 @@ INSTANTIATE_TEST_SUITE_P(TestSetup, RejectedSetupFiles, testing::Values(
     "",
     "\x01\x02\xff garbage without sections\n"));
 
+TEST_F(SetupFiles, HugeFileIsNotASetup) {
+    // A signature followed by 64 MiB of nothing (sparse): rejected without reading it.
+    const auto path = Write("huge.ini", "[VLTWIN]\nVltWin=1\n");
+    std::filesystem::resize_file(path, 64u << 20);
+    ATestSetup s;
+    EXPECT_FALSE(s.Load(path, &prompt));
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, "Not a setup");
+}
+
 TEST_F(SetupFiles, LoadReadsEveryKeyAndHoldsInFileOrder) {
     const auto path = Write("full.ini",
         "[VLTWIN]\nVltWin=1\n"
