@@ -1,11 +1,11 @@
 #include "evaluation/ATestSetup.h"
 
 #include <SimpleIni.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <charconv>
 #include <clocale>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -22,6 +22,12 @@ constexpr const char* kSignature = "VLTWIN";
 // A test setup is a few kilobytes; anything far bigger (a data file picked by mistake) is
 // not read into memory.
 constexpr std::uintmax_t kMaxSetupFileSize = 4u << 20;
+
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 std::string Trimmed(const std::string& text) {
     const auto b = text.find_first_not_of(" \t");
@@ -123,12 +129,12 @@ public:
     }
     std::vector<std::pair<std::string, std::string>>& Section(const std::string& name) {
         for (auto& [n, keys] : sections_)
-            if (strcasecmp(n.c_str(), name.c_str()) == 0) return keys;
+            if (SameName(n, name)) return keys;
         return sections_.emplace_back(name, std::vector<std::pair<std::string, std::string>>{}).second;
     }
     bool Has(const std::string& section, const std::string& key) {
         for (const auto& [k, v] : Section(section))
-            if (strcasecmp(k.c_str(), key.c_str()) == 0) return true;
+            if (SameName(k, key)) return true;
         return false;
     }
     std::string Text() const {
@@ -158,7 +164,7 @@ void KeepForeignKeys(const std::string& path, IniWriter& out) {
     old.GetAllSections(sections);
     sections.sort(CSimpleIniA::Entry::LoadOrder());
     for (const auto& section : sections) {
-        if (strcasecmp(section.pItem, "Holds") == 0) continue;
+        if (SameName(section.pItem, "Holds")) continue;
         CSimpleIniA::TNamesDepend keys;
         old.GetAllKeys(section.pItem, keys);
         keys.sort(CSimpleIniA::Entry::LoadOrder());

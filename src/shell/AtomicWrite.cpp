@@ -1,14 +1,15 @@
 #include "shell/AtomicWrite.h"
 
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
 namespace ae {
 
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    // A name no other writer of the same destination uses at the same time.
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string temp = path + ".tmp" + std::to_string(stamp);
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return false;
     bool ok = content.empty() || std::fwrite(content.data(), 1, content.size(), f) == content.size();
