@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -11,6 +12,10 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#ifdef __unix__
+#include <sys/resource.h>
+#endif
 
 #include "TestBytes.h"
 #include "datafiles/LMDataSet.h"
@@ -579,6 +584,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"missing_folder", SynthFormat::kDisp, 10, 8, "missing folder", "Cannot write"},
                     ErrorCase{"folder", SynthFormat::kDisp, 10, 8, "folder", "folder"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+#ifdef __unix__
+// A file-size limit makes the stream fail part-way; the destination keeps its old content.
+TEST(SynthWriteFailure, FullDiskLeavesDestinationAsItWas) {
+    TempDir dir;
+    const std::string out = dir.File("keep.dta");
+    test::WriteFile(out, {7, 7});
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 256 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    SynthOptions o;
+    o.format = SynthFormat::kSpartan;
+    o.hits = 100'000;
+    std::string message;
+    try {
+        WriteSynthFile(o, out);
+    } catch (const ESynthError& e) {
+        message = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_NE(message.find("Cannot write"), std::string::npos) << message;
+    EXPECT_EQ(ReadFile(out), (Buf{7, 7}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+#endif
 
 TEST(SynthFormats, NamesRoundTrip) {
     for (const FormatCase& fc : kFormats) {
