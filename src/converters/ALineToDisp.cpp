@@ -1,6 +1,7 @@
 // A-Line PCI → DiSP: a synthetic DiSP header from the typed acquisition parameters, one DiSP
 // hit per A-Line hit, then closing time marks after the last hit.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include "converters/ConverterOutput.h"
@@ -51,22 +52,27 @@ void ConvertALineToDisp(const AcquisitionParams& params, const std::string& sour
     EDIdRecord(kDispResetClock).Write(w);
     EDTimeRecord::FromSeconds(kDispResume, kResumeSeconds).Write(w);
 
-    const int count = reader->CountRecords();
+    // Progress counts the record bytes read, so the source is read only once.
     reader->SeekFirstRecord();
-    conv::ProgressSteps steps(progress, count > 0 ? static_cast<std::uint64_t>(count) : 0);
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(source, ec);
+    const std::uint64_t first = reader->FirstRecordOffset();
+    conv::ProgressSteps steps(progress, !ec && size > first ? size - first : 0);
     double lastHit = 0;
     EDHit::Values v;
-    v.threshold = static_cast<long double>(params.threshold);
+    v.threshold = static_cast<double>(params.threshold);
     while (reader->ReadNext()) {
-        steps.Advance();
+        steps.Advance(4 + reader->RecordData().size());
         if (!reader->IsHit()) continue;
-        v.timeSeconds = static_cast<double>(reader->GetParam(kParTime));
-        v.channel = reader->GetParam(kParChannel);
-        v.riseTime = reader->GetParam(kParRiseTime);
-        v.counts = reader->GetParam(kParCounts);
-        v.energy = reader->GetParam(kParEnergy);
-        v.duration = reader->GetParam(kParDuration);
-        v.amplitude = reader->GetParam(kParAmplitude);
+        // One feature computation per hit; the values are those GetParam gives.
+        const ALNPCIHitFeatures f = reader->HitFeatures();
+        v.timeSeconds = static_cast<double>(reader->GetTime());
+        v.channel = reader->RawHit().channel + 1;
+        v.riseTime = f.riseTime;
+        v.counts = f.counts;
+        v.energy = f.energy;
+        v.duration = f.duration;
+        v.amplitude = f.amplitude;
         EDHit::FromValues(v).Write(w);
         lastHit = v.timeSeconds;
     }

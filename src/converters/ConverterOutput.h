@@ -45,12 +45,14 @@ private:
     std::optional<BlockIO> io_;
 };
 
-// Reports progress about a thousand times over a run, not once per record.
+// Reports progress about a thousand times over a run, not once per record; done and total
+// count records or bytes.
 class ProgressSteps {
 public:
     ProgressSteps(Progress* progress, std::uint64_t total);
-    void Advance() {
-        if (++done_ >= next_) Report();
+    void Advance(std::uint64_t n = 1) {
+        done_ += n;
+        if (done_ >= next_) Report();
     }
     void Finish();
 

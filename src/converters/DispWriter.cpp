@@ -12,12 +12,11 @@ namespace {
 constexpr std::size_t kMaxText = 0xFFFF - 8;
 
 // Truncation toward zero; what does not fit an integer (NaN, infinities) gives 0.
-std::uint64_t Truncated(long double v) {
-    if (!std::isfinite(v)) return 0;
-    const long double t = std::trunc(v);
-    constexpr long double kLimit = 9.2e18L;
-    if (t >= kLimit || t <= -kLimit) return 0;
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(t));
+std::uint64_t Truncated(double v) {
+    // The conversion itself truncates toward zero; NaN fails both comparisons.
+    constexpr double kLimit = 9.2e18;
+    if (!(v < kLimit && v > -kLimit)) return 0;
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
 }
 
 constexpr std::uint8_t kHitChids[] = {1, 2, 3, 4, 5, 6, 8, 10};
@@ -80,7 +79,12 @@ EDHit::EDHit() {
 EDHit EDHit::FromValues(const Values& v) {
     EDHit h;
     std::uint8_t* b = h.bytes_.data();
-    AETime::FromSeconds(v.timeSeconds).ToBytes(b + 3);
+    // Times inside the 48-bit range split into words the same way as FromSeconds does.
+    const double ticks = v.timeSeconds * kTicksPerSecond;
+    const AETime time = ticks >= 0 && ticks < 281474976710656.0
+                            ? AETime::FromTicks(static_cast<std::uint64_t>(ticks))
+                            : AETime::FromSeconds(v.timeSeconds);
+    time.ToBytes(b + 3);
     b[9] = static_cast<std::uint8_t>(Truncated(v.channel));
     putLE16(b + 10, static_cast<std::uint16_t>(Truncated(v.riseTime)));
     putLE16(b + 12, static_cast<std::uint16_t>(Truncated(v.countsToPeak)));

@@ -132,8 +132,8 @@ public:
     static constexpr std::size_t kSize = 28;
     struct Values {
         double timeSeconds = 0;
-        long double channel = 0, riseTime = 0, countsToPeak = 0, counts = 0, energy = 0,
-                    duration = 0, amplitude = 0, asl = 0, threshold = 0, parametric = 0;
+        double channel = 0, riseTime = 0, countsToPeak = 0, counts = 0, energy = 0,
+               duration = 0, amplitude = 0, asl = 0, threshold = 0, parametric = 0;
     };
     // Every value truncated toward zero, keeping the low bits that fit its field.
     static EDHit FromValues(const Values& v);

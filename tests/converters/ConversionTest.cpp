@@ -97,8 +97,8 @@ TEST_F(Conversion, ALineHitsReadBackAsWritten) {
     p.threshold = 45;
     RecordingProgress progress;
     ConvertALineToDisp(p, src, dst, &progress);
-    EXPECT_EQ(progress.total, 5u);
-    EXPECT_EQ(progress.last, 5u);
+    EXPECT_EQ(progress.total, 5u * 34);  // the record bytes: type, length and 30 data bytes each
+    EXPECT_EQ(progress.last, progress.total);
 
     // What the A-Line reader gives for each source hit, truncated into the DiSP fields.
     std::vector<Feature> expected;

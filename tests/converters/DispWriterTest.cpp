@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ TEST(DispRecords, EachRecordByteForByte) {
     v.riseTime = 70000.7;  // keeps the low 16 bits
     v.countsToPeak = 5;
     v.counts = 1234;
-    v.energy = -2.5;       // truncated toward zero, then its low bits
+    v.energy = -2.5;  // truncated toward zero, then its low bits
     v.duration = 123456.9;
     v.amplitude = 61.99;
     v.asl = 0;
@@ -89,9 +90,9 @@ TEST(DispRecords, TwoAndAHalfSecondsAreTenMillionTicks) {
 
 TEST(DispRecords, UndefinedValuesBecomeZero) {
     EDHit::Values v;
-    v.energy = -std::numeric_limits<long double>::infinity();
-    v.amplitude = std::numeric_limits<long double>::quiet_NaN();
-    v.duration = 1e30L;
+    v.energy = -std::numeric_limits<double>::infinity();
+    v.amplitude = std::numeric_limits<double>::quiet_NaN();
+    v.duration = 1e30;
     const auto b = EDHit::FromValues(v).Bytes();
     EXPECT_EQ(le16(&b[16]), 0);
     EXPECT_EQ(b[22], 0);

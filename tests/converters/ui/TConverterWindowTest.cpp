@@ -184,10 +184,12 @@ private slots:
         QCOMPARE(prompt->shown[0].caption, LangText("ResultStr"));
         QCOMPARE(prompt->shown[0].text, LangText("StrConvSuccess"));
         QCOMPARE(prompt->shown[0].icon, PromptIcon::Information);
-        QCOMPARE(maximum, kHits);
+        // A-Line runs count record bytes (34 a hit), Spartan runs records.
+        const int total = traits->kind == ConverterKind::ALine ? kHits * 34 : kHits;
+        QCOMPARE(maximum, total);
         QVERIFY(values.size() > 2);
         bool moved = false;
-        for (const auto& v : values) moved = moved || (v.at(0).toInt() > 0 && v.at(0).toInt() < kHits);
+        for (const auto& v : values) moved = moved || (v.at(0).toInt() > 0 && v.at(0).toInt() < total);
         QVERIFY(moved);
         QCOMPARE(values.last().at(0).toInt(), 0);
         QCOMPARE(bar->value(), 0);
