@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "converters/ConverterOutput.h"
 #include "converters/Converters.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr std::size_t kHeaderSize = 512;
 constexpr std::size_t kRecordSize = 32;
 constexpr std::uint8_t kSpartanHit = 0x01;
+constexpr std::size_t kBatch = 4096;  // records converted per block
 
 // Header text of at most n bytes from offset, ending early at a zero byte.
 std::string HeaderText(const std::array<std::uint8_t, kHeaderSize>& h, std::size_t offset,
@@ -48,14 +50,27 @@ void ConvertSpartanToDisp(const AcquisitionParams& params, const std::string& so
 
     conv::ProgressSteps steps(progress, le32(header.data()));
     if (headerBytes == kHeaderSize) {
-        // A trailing partial record ends the data.
-        while (const std::uint8_t* rec = reader.Take(kRecordSize)) {
-            steps.Advance();
-            if (rec[0] == kSpartanHit) {
-                EDHit::FromSpartan(rec).Write(w);
-            } else if (EDTimeRecord mark(0, {}); SpartanTimeRecord(rec, mark)) {
-                mark.Write(w);
+        // Records are taken and converted a batch at a time; a trailing partial record ends
+        // the data.
+        std::vector<std::uint8_t> batch(kBatch * EDHit::kSize);
+        for (;;) {
+            const auto n = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kBatch, reader.Remaining() / kRecordSize));
+            const std::uint8_t* recs = n ? reader.Take(n * kRecordSize) : nullptr;
+            if (!recs) break;
+            std::uint8_t* o = batch.data();
+            for (const std::uint8_t* rec = recs; rec != recs + n * kRecordSize; rec += kRecordSize) {
+                if (rec[0] == kSpartanHit) {
+                    const EDHit hit = EDHit::FromSpartan(rec);
+                    std::memcpy(o, hit.Bytes().data(), EDHit::kSize);
+                    o += EDHit::kSize;
+                } else if (EDTimeRecord mark(0, {}); SpartanTimeRecord(rec, mark)) {
+                    std::memcpy(o, mark.Bytes().data(), EDTimeRecord::kSize);
+                    o += EDTimeRecord::kSize;
+                }
             }
+            w.Write(batch.data(), static_cast<std::size_t>(o - batch.data()));
+            steps.Advance(n);
         }
     }
     out.Commit();
