@@ -409,6 +409,22 @@ TEST(DispFile, OverlongMessageEndsEveryRead) {
     EXPECT_EQ(ReadIds(f), std::vector<unsigned>{41});
 }
 
+TEST(DispFile, EmptyMessageIsARecordOfNoKind) {
+    const Bytes file = Bytes{TimeMsg(128, 5)}.le16(0).append(TimeMsg(129, 9));
+    MemFile mem(file.v);
+    LDFile f(mem.get());
+    EXPECT_EQ(f.CountRecords(), 3);
+    ASSERT_TRUE(ReadThrough(f, 2));
+    EXPECT_EQ(f.Length(), 0);
+    EXPECT_EQ(f.MessageId(), 0);  // not the ID of the message before
+    EXPECT_FALSE(f.HasTime());
+    LMShortHit h;
+    f.FillShortHit(h);
+    EXPECT_EQ(h.kind, kOther);
+    EXPECT_TRUE(f.ReadNext());
+    EXPECT_EQ(f.MessageId(), 129);
+}
+
 TEST(DispFile, LongestMessageIsRead) {
     Bytes file = Bytes{}.le16(50000).u8(173).zeros(49999).append(TimeMsg(129, 1));
     MemFile mem(file.v);

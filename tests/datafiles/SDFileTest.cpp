@@ -255,6 +255,17 @@ AutoDumpFlag		: No
 )");
 }
 
+TEST(SpartanHeader, OverlongLabelLengthStopsAtLabelField) {
+    HeaderFields hf;
+    hf.labelLength = 200;
+    hf.label = std::string(40, 'A');
+    const Bytes file = Header(hf);
+    MemFile mem(file.v);
+    SDFile f(mem.get());
+    EXPECT_EQ(f.GetLabel(), std::string(40, 'A'));  // not the flag and spare bytes after it
+    EXPECT_FALSE(f.IsHeaderValid());
+}
+
 TEST(SpartanHeader, ShortFileReadsZeroHeader) {
     const Bytes file = Bytes{}.le32(42).text("abc");
     MemFile mem(file.v);
