@@ -165,6 +165,9 @@ public:
             end_ = std::max(lastHit_ + Ticks(0.5), planned_);
             endKnown_ = true;
         }
+        // Nothing is recorded while the acquisition is paused.
+        while (nextParam_ >= pause_ && nextParam_ <= resume_) nextParam_ += kTicksPerSec;
+        while (nextMark_ >= pause_ && nextMark_ <= resume_) nextMark_ += 10 * kTicksPerSec;
         constexpr std::uint64_t kNever = ~std::uint64_t{0};
         const std::uint64_t tSched = schedHead_ < scheduled_.size() ? scheduled_[schedHead_].ticks : kNever;
         const std::uint64_t tParam = !endKnown_ || nextParam_ <= end_ ? nextParam_ : kNever;

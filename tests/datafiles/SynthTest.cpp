@@ -96,7 +96,7 @@ Walk WalkDisp(const Buf& b) {
     Walk w;
     std::size_t hitLength = 0;  // L of a hit under the current definition; 0 before one
     bool withParametric = false;
-    bool ended = false;
+    bool ended = false, paused = false;
     std::size_t p = 0;
     while (p + 2 <= b.size()) {
         const std::size_t l = U16(b, p);
@@ -104,6 +104,8 @@ Walk WalkDisp(const Buf& b) {
         if (ended || l == 0 || id + l > b.size()) return w.wellFormed = false, w;
         ++w.records;
         const double t = static_cast<double>(Time48(b, id + 1)) / 4e6;
+        // Nothing is recorded while the test is paused.
+        if (paused && (b[id] == 1 || b[id] == 2 || b[id] == 211)) w.wellFormed = false;
         switch (b[id]) {
         case 1:
             ++w.hits;
@@ -125,9 +127,9 @@ Walk WalkDisp(const Buf& b) {
             if (l == 7) ++w.timeMarks, w.seen.insert("time mark");
             w.Time(t, false);
             break;
-        case 128: w.seen.insert("resume"), w.Time(t, true); break;
+        case 128: w.seen.insert("resume"), w.Time(t, true), paused = false; break;
         case 129: w.seen.insert("stop"), w.Time(t, true); break;
-        case 130: w.seen.insert("pause"), w.Time(t, true); break;
+        case 130: w.seen.insert("pause"), w.Time(t, true), paused = true; break;
         case 15: ended = true, w.seen.insert("abort"); break;
         case 42:
             for (std::size_t c = 4; c < l;) {
