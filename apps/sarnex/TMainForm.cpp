@@ -157,8 +157,8 @@ void TMainForm::BuildControls() {
     editName_->setText(QStringLiteral("New filter"));
     files->addWidget(editName_, 4, 0, 1, 3);
     top->addLayout(files, 0, 0, 1, 2);
-    connect(bSource, &QPushButton::clicked, this, &TMainForm::ChooseSource);
-    connect(bDest, &QPushButton::clicked, this, &TMainForm::ChooseDestination);
+    connect(bSource, &QPushButton::clicked, this, [this] { PickDataFile(editSource_, false, "MSG_SRC_NAME"); });
+    connect(bDest, &QPushButton::clicked, this, [this] { PickDataFile(editDest_, true, "MSG_DST_NAME"); });
     connect(buttonStart_, &QPushButton::clicked, this, &TMainForm::StartRun);
     auto* run = new QAction(this);
     run->setShortcut(QKeySequence(Qt::Key_F9));
@@ -608,25 +608,16 @@ void TMainForm::SaveFilterAs() {
     SaveFilterFile(dlg.selectedFiles().front());
 }
 
-void TMainForm::ChooseSource() {
-    QFileDialog dlg(this, ui::LangTextQ("MSG_SRC_NAME"), workFolder_);
+// A data file from the open or save dialog; the work folder follows the dialog.
+void TMainForm::PickDataFile(QLineEdit* field, bool save, const char* titleKey) {
+    QFileDialog dlg(this, ui::LangTextQ(titleKey), workFolder_);
     const QStringList types = FileTypes("MSG_DATA_FILE_TYPES");
     dlg.setNameFilters(types);
     if (!types.isEmpty()) dlg.selectNameFilter(types.back());
-    dlg.setFileMode(QFileDialog::ExistingFile);
+    if (save) dlg.setAcceptMode(QFileDialog::AcceptSave);
+    else dlg.setFileMode(QFileDialog::ExistingFile);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-    editSource_->setText(dlg.selectedFiles().front());
-    workFolder_ = dlg.directory().absolutePath();
-}
-
-void TMainForm::ChooseDestination() {
-    QFileDialog dlg(this, ui::LangTextQ("MSG_DST_NAME"), workFolder_);
-    const QStringList types = FileTypes("MSG_DATA_FILE_TYPES");
-    dlg.setNameFilters(types);
-    if (!types.isEmpty()) dlg.selectNameFilter(types.back());
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-    editDest_->setText(dlg.selectedFiles().front());
+    field->setText(dlg.selectedFiles().front());
     workFolder_ = dlg.directory().absolutePath();
 }
 

@@ -70,8 +70,7 @@ private:
     void OnDatasets(int index);
     void UpdateReportControls();
     void SetGridTitles();
-    void ChooseSource();
-    void ChooseDestination();
+    void PickDataFile(QLineEdit* field, bool save, const char* titleKey);
     void OpenFilter();
     void SaveFilter();
     void SaveFilterAs();
