@@ -42,6 +42,8 @@ void ConvertALineToDisp(const AcquisitionParams& params, const std::string& sour
     } catch (const std::exception& e) {
         throw EDError(e.what());
     }
+    // A header cut short holds no records: converting it would report an empty success.
+    if (!reader->HeaderComplete()) throw EDError(LangText("SrcALineDamaged"));
     conv::DestinationFile out(dest);
     BlockIO& w = out.Writer();
 

@@ -338,6 +338,9 @@ struct FailureCase {
 TEST_F(Conversion, FailuresLeaveNothingBehind) {
     WriteFile(dir.File("spartan.aln"), SpartanHeader(0, "", "").v);  // fails the A-Line signature
     WriteFile(dir.File("short.aln"), Bytes{}.zeros(100).v);
+    Bytes cutHeader = ALineHeader("Cut", kStart);
+    cutHeader.v.resize(cutHeader.size() - 100);  // the configuration data ends early
+    WriteFile(dir.File("cut.aln"), cutHeader.v);
     WriteFile(dir.File("ok.dtt"), SpartanHeader(0, "", "").v);
     WriteFile(dir.File("kept.dta"), {9, 9, 9});
     fs::create_directory(dir.File("folder.dta"));
@@ -348,6 +351,7 @@ TEST_F(Conversion, FailuresLeaveNothingBehind) {
         {"parameter, existing destination", kS, "ok.dtt", "kept.dta", badGain, nullptr},
         {"not an A-Line PCI file", kA, "spartan.aln", "kept.dta", {}, "SrcNotALinePCI"},
         {"too short for A-Line PCI", kA, "short.aln", "new.dta", {}, "SrcNotALinePCI"},
+        {"A-Line PCI header cut short", kA, "cut.aln", "kept.dta", {}, "SrcALineDamaged"},
         {"destination folder missing", kS, "ok.dtt", "no/such/out.dta", {}, "DstOpenErr"},
         {"destination is a folder", kS, "ok.dtt", "folder.dta", {}, "DstOpenErr"},
     };
@@ -410,7 +414,7 @@ TEST(ConverterTexts, EveryKeyHasAText) {
         for (const char* key : {"SrcMustExist", "DstMustExist", "SrcNoExist", "SrcDstHasEqualNames",
                                 "SrcMustHaveSpecExt", "DstMustHaveSpecExt", "SrcOpenErr", "DstOpenErr",
                                 "ErrorStr", "ResultStr", "StrConvSuccess", "SrcNotALinePCI",
-                                "DstWriteErr", "StrNotInteger"}) {
+                                "DstWriteErr", "StrNotInteger", "SrcALineDamaged"}) {
             const std::string text = LangText(key);
             EXPECT_FALSE(text.empty() || text.front() == '[' || text == "Missing Lang File")
                 << file << ' ' << key;
