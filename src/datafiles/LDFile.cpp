@@ -99,16 +99,15 @@ bool LDFile::TakeMessage() {
         return false;
     }
     std::memcpy(message_.data(), body, length);
-    if (dirty_ > length) std::memset(message_.data() + length, 0, dirty_ - length);
+    // Keep the bytes past the message zero: clear what a longer message left there.
+    if (length_ > length) std::memset(message_.data() + length, 0, length_ - length);
     length_ = length;
-    dirty_ = length;
     return true;
 }
 
 void LDFile::ForgetMessage() {
-    std::memset(message_.data(), 0, std::max<std::size_t>(dirty_, 1));
+    std::memset(message_.data(), 0, std::max<std::size_t>(length_, 1));
     length_ = 0;
-    dirty_ = 0;
 }
 
 void LDFile::ForgetDefinition() {
@@ -220,9 +219,9 @@ void LDFile::FillShortHit(LMShortHit& out) {
         out.parametric = static_cast<float>(le16(&message_[8]));
         break;
     case kIdComment: out.kind = kComment; break;
-    case kIdResume: out.kind = kTestResume, out.time = MessageTime(); break;
-    case kIdStop: out.kind = kTestStop, out.time = MessageTime(); break;
-    case kIdPause: out.kind = kTestPause, out.time = MessageTime(); break;
+    case kIdResume: out.kind = kTestResume; out.time = MessageTime(); break;
+    case kIdStop: out.kind = kTestStop; out.time = MessageTime(); break;
+    case kIdPause: out.kind = kTestPause; out.time = MessageTime(); break;
     case kIdTimeMark:
         out.kind = IsTimeMark() ? kTimeMark : kOther;
         out.time = MessageTime();

@@ -96,7 +96,6 @@ private:
     bool IsTimeMark() const { return MessageId() == kIdTimeMark && length_ <= 7; }
 
     std::uint16_t length_ = 0;
-    std::size_t dirty_ = 0;  // message_ bytes from length_ up to here may hold older data
     std::uint16_t chidCount_ = 0;
     // Decoding plan of the definition: where each feature sits in a hit message.
     struct Decode {
