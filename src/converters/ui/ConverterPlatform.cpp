@@ -83,6 +83,8 @@ int RunConverterProgram(int argc, char** argv, bool aline) {
         window = std::make_unique<TFTavrin>(settings, prompt);
     }
     prompt.SetParent(window.get());
+    // Close, Esc and the title-bar button all end the program.
+    QObject::connect(window.get(), &QDialog::finished, &app, &QApplication::quit);
     window->show();
     return app.exec();
 }
