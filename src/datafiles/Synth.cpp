@@ -131,7 +131,7 @@ public:
         }
         tcur_ = stages_[0].start;
 
-        Schedule(Rec::kComment, 0, "Hydrostatic test, 4 pressure steps with holds");
+        Schedule(Rec::kComment, 0, "Hydrotest: 4 steps with holds");
         Schedule(Rec::kResume, 40, "");
         static const char* const kPercent[4] = {"25", "50", "75", "100"};
         for (int k = 0; k < 8; ++k) {
@@ -149,7 +149,7 @@ public:
         Schedule(Rec::kSetup, pause_ + 1, "");
         Schedule(Rec::kComment, pause_ + 1, "Sensor check");
         Schedule(Rec::kResume, resume_, "");
-        Schedule(Rec::kAlarm, stages_[7].start, "Test pressure reached");
+        Schedule(Rec::kAlarm, stages_[7].start, "");  // test pressure reached
         std::stable_sort(scheduled_.begin(), scheduled_.end(),
                          [](const Scheduled& a, const Scheduled& b) { return a.ticks < b.ticks; });
         // Expected hits per burst, refined as bursts are made.
