@@ -1,4 +1,4 @@
 // Pelkor: A-Line PCI data files into DiSP data files.
-#include "converters/ui/ConverterPlatform.h"
+#include "converters/ui/ConverterProgram.h"
 
 int main(int argc, char** argv) { return ae::conv::RunConverterProgram(argc, argv, true); }

@@ -1,26 +1,24 @@
 #include "converters/ui/TConverterWindow.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <limits>
 
-#include "converters/ui/ConverterLocalize.h"
 #include "shell/LangText.h"
+#include "shell/ui/LocalizeForm.h"
+#include "shell/ui/TRadioGroup.h"
 
 #ifndef AE_VERSION
 #define AE_VERSION "0"
@@ -176,6 +174,11 @@ void TConverterWindow::BuildControls() {
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {runButton_, options, about, close}) buttons->addWidget(b);
 
+    // The two file dialogs, named as the language file knows them.
+    for (const char* name : {"OpenDialogSrc", "SaveDialogDest"}) {
+        (new QObject(this))->setObjectName(QString::fromLatin1(name));
+    }
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(progress_);
@@ -194,7 +197,13 @@ void TConverterWindow::UseLanguage(int language) {
     SetLanguageFile(LanguageFileName(language_));
 }
 
-void TConverterWindow::Localize() { LocalizeConverterForm(this); }
+void TConverterWindow::Localize() { ui::LocalizeForm(this, ui::LocalizeScope::Converter); }
+
+// The file types of a dialog: its language-file text, else the built-in one.
+QString TConverterWindow::DialogFilter(const char* dialog, const char* builtIn) const {
+    const auto v = LangValue(ui::FormSection(this), dialog);
+    return v && !v->empty() ? ui::LangValueText(*v) : QString::fromLatin1(builtIn);
+}
 
 void TConverterWindow::Run() {
     if (running_) return;
@@ -226,13 +235,13 @@ void TConverterWindow::Run() {
 
 QString TConverterWindow::AskSourcePath(const QString& current) {
     return QFileDialog::getOpenFileName(this, QString(), current,
-                                        QString::fromLatin1(traits_.sourceFilter), nullptr,
-                                        QFileDialog::Options());
+                                        DialogFilter("OpenDialogSrc", traits_.sourceFilter));
 }
 
 QString TConverterWindow::AskDestPath(const QString& current) {
     // The save dialog asks before overwriting; a read-only file is refused by the run.
-    return QFileDialog::getSaveFileName(this, QString(), current, QString::fromLatin1(kDestFilter));
+    return QFileDialog::getSaveFileName(this, QString(), current,
+                                        DialogFilter("SaveDialogDest", kDestFilter));
 }
 
 void TConverterWindow::ChooseSource() {
@@ -292,18 +301,10 @@ void TConverterWindow::done(int result) {
 TFOption::TFOption(int language, bool saveOnExit, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FConvOption"));
     setWindowTitle(QStringLiteral("Options.."));
-    group_ = new QGroupBox(QStringLiteral(" Language "), this);
+    group_ = new ui::TRadioGroup(QStringLiteral(" Language "),
+                                 {QStringLiteral("English"), QStringLiteral("Russian")}, this);
     group_->setObjectName(QStringLiteral("RadioGroupLang"));
-    buttons_ = new QButtonGroup(this);
-    auto* groupLayout = new QVBoxLayout(group_);
-    int id = 0;
-    for (const char* item : {"English", "Russian"}) {
-        auto* rb = new QRadioButton(QString::fromLatin1(item), group_);
-        rb->setObjectName(QStringLiteral("RadioGroupLang_%1").arg(id));
-        buttons_->addButton(rb, id++);
-        groupLayout->addWidget(rb);
-    }
-    buttons_->button(language == 0 ? 0 : 1)->setChecked(true);
+    group_->setItemIndex(language == 0 ? 0 : 1);
     save_ = new QCheckBox(QStringLiteral("Save Options on Exit"), this);
     save_->setObjectName(QStringLiteral("CheckBoxSave"));
     save_->setChecked(saveOnExit);
@@ -319,10 +320,10 @@ TFOption::TFOption(int language, bool saveOnExit, QWidget* parent) : QDialog(par
     layout->addWidget(group_);
     layout->addWidget(save_);
     layout->addLayout(row);
-    LocalizeConverterForm(this);
+    ui::LocalizeForm(this, ui::LocalizeScope::Converter);
 }
 
-int TFOption::Language() const { return buttons_->checkedId() == 1 ? 1 : 0; }
+int TFOption::Language() const { return group_->itemIndex() == 1 ? 1 : 0; }
 bool TFOption::SaveOnExit() const { return save_->isChecked(); }
 
 TAboutBox::TAboutBox(const QString& programName, QWidget* parent) : QDialog(parent) {
@@ -347,7 +348,7 @@ TAboutBox::TAboutBox(const QString& programName, QWidget* parent) : QDialog(pare
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
-    LocalizeConverterForm(this);
+    ui::LocalizeForm(this, ui::LocalizeScope::Converter);
 }
 
 }  // namespace ae::conv

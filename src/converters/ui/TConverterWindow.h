@@ -14,9 +14,10 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QRadioButton;
-class QButtonGroup;
-class QGroupBox;
+
+namespace ae::ui {
+class TRadioGroup;
+}
 
 namespace ae::conv {
 
@@ -65,6 +66,7 @@ protected:
 private:
     void BuildControls();
     void Localize();
+    QString DialogFilter(const char* dialog, const char* builtIn) const;
     void UseLanguage(int language);
     void WriteSettings();
 
@@ -95,8 +97,7 @@ public:
     bool SaveOnExit() const;
 
 private:
-    QGroupBox* group_ = nullptr;
-    QButtonGroup* buttons_ = nullptr;
+    ui::TRadioGroup* group_ = nullptr;
     QCheckBox* save_ = nullptr;
 };
 

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -20,6 +19,8 @@
 #include "converters/ui/TConverterWindow.h"
 #include "shell/LangText.h"
 #include "shell/ScriptedPrompt.h"
+#include "shell/ui/LocalizeForm.h"
+#include "shell/ui/TRadioGroup.h"
 
 using namespace ae;
 using namespace ae::conv;
@@ -130,6 +131,22 @@ private slots:
         QVERIFY(Child<QLineEdit>(&w, "EditDest")->text().isEmpty());
         QCOMPARE(w.Language(), 0);
         QVERIFY(w.SaveOnExit());
+    }
+
+    void languageFilesKnowOnlyTheseControls() {
+        // Every key of each window's section, in both files, names one of its components.
+        TFPelkor pelkor(*settings, *prompt);
+        TFTavrin tavrin(*settings, *prompt);
+        TFOption options(0, true);
+        TAboutBox about(QStringLiteral("x"));
+        for (QWidget* w : std::initializer_list<QWidget*>{&pelkor, &tavrin, &options, &about}) {
+            QVERIFY2(!ui::FormSection(w).empty(), qPrintable(w->objectName()));
+            const QStringList unknown = ui::UnknownSectionKeys(w);
+            QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QStringLiteral(", "))));
+        }
+        QCOMPARE(options.windowTitle(), QStringLiteral("Options.."));
+        QCOMPARE(Child<ui::TRadioGroup>(&options, "RadioGroupLang")->items(),
+                 (QStringList{QStringLiteral("English"), QStringLiteral("Russian")}));
     }
 
     void languageFromSettings_data() {
@@ -270,9 +287,9 @@ private slots:
         TFPelkor w(*settings, *prompt);
         bool shownEnglish = false, shownSave = false;
         OnNextModal([&](QWidget* m) {
-            shownEnglish = Child<QRadioButton>(m, "RadioGroupLang_0")->isChecked();
+            shownEnglish = Child<ui::TRadioGroup>(m, "RadioGroupLang")->itemIndex() == 0;
             shownSave = Child<QCheckBox>(m, "CheckBoxSave")->isChecked();
-            Child<QRadioButton>(m, "RadioGroupLang_1")->click();
+            Child<ui::TRadioGroup>(m, "RadioGroupLang")->setItemIndex(1);
             Child<QCheckBox>(m, "CheckBoxSave")->setChecked(false);
             QTest::mouseClick(Child<QPushButton>(m, accept ? "ButtonOK" : "ButtonCancel"), Qt::LeftButton);
         });

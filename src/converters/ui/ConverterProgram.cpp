@@ -1,0 +1,33 @@
+#include "converters/ui/ConverterProgram.h"
+
+#include <QApplication>
+
+#include <memory>
+
+#include "converters/ui/TConverterWindow.h"
+#include "shell/ui/MessageBoxes.h"
+#include "shell/ui/QSettingsStore.h"
+
+namespace ae::conv {
+
+int RunConverterProgram(int argc, char** argv, bool aline) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(aline ? QStringLiteral("A-Line to DiSP")
+                                                  : QStringLiteral("Spartan to DiSP"));
+    ui::QSettingsStore settings;
+    ui::QtUserPrompt prompt;
+    std::unique_ptr<TConverterWindow> window;
+    if (aline) {
+        window = std::make_unique<TFPelkor>(settings, prompt);
+    } else {
+        window = std::make_unique<TFTavrin>(settings, prompt);
+    }
+    // Close, Esc and the title-bar button all end the program.
+    QObject::connect(window.get(), &QDialog::finished, &app, &QApplication::quit);
+    window->show();
+    const int status = app.exec();
+    settings.Sync();
+    return status;
+}
+
+}  // namespace ae::conv
