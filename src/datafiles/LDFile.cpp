@@ -91,18 +91,18 @@ bool LDFile::SkipMessage() {
     return TakeBody(length) != nullptr;
 }
 
-bool LDFile::TakeMessage() {
+const std::uint8_t* LDFile::TakeMessage() {
     std::uint16_t length = 0;
     const std::uint8_t* body = TakeBody(length);
     if (!body) {
         ForgetMessage();
-        return false;
+        return nullptr;
     }
     std::memcpy(message_.data(), body, length);
     // Keep the bytes past the message zero: clear what a longer message left there.
     if (length_ > length) std::memset(message_.data() + length, 0, length_ - length);
     length_ = length;
-    return true;
+    return body;
 }
 
 void LDFile::ForgetMessage() {
@@ -114,6 +114,7 @@ void LDFile::ForgetDefinition() {
     chidCount_ = 0;
     planCount_ = 0;
     parametricOffset_ = 8;
+    planEnd_ = 0;
     clearFeatures_ = false;
     parametricCount_ = 0;
     chids_.fill(0);
@@ -122,13 +123,16 @@ void LDFile::ForgetDefinition() {
     parametricValue_ = 0;
 }
 
-bool LDFile::ReadNextRaw() { return TakeMessage(); }
+bool LDFile::ReadNextRaw() { return TakeMessage() != nullptr; }
 
 bool LDFile::ReadNext() {
-    if (!TakeMessage()) return false;
+    const std::uint8_t* body = TakeMessage();
+    if (!body) return false;
     switch (MessageId()) {
     case kIdHardwareSetup: ReadHardwareSetup(); break;
-    case kIdHit: DecodeHit(); break;
+    // A hit that holds every planned byte decodes straight from the block buffer; a shorter
+    // one from the zero-padded copy.
+    case kIdHit: DecodeHit(length_ >= planEnd_ ? body : message_.data()); break;
     default: break;
     }
     return true;
@@ -171,24 +175,26 @@ void LDFile::ReadDefinition(const std::uint8_t* def, std::size_t size) {
     }
     parametricOffset_ = static_cast<std::uint16_t>(off);
     parametricCount_ = at(announced + 2);
+    planEnd_ = parametricCount_ != 0 ? off + 3 : 0;
+    for (std::size_t i = 0; i < planCount_; ++i) planEnd_ = std::max<std::size_t>(planEnd_, plan_[i].offset + 4u);
     clearFeatures_ = true;
 }
 
-void LDFile::DecodeHit() {
+void LDFile::DecodeHit(const std::uint8_t* msg) {
     // Features the definition does not name stay 0 until the next definition.
     if (clearFeatures_) {
         features_.fill(0);
         clearFeatures_ = false;
     }
-    // message_ is zero past length_ and kMaxHitBytes + 3 fit it, so a four-byte load at any
-    // planned offset stays inside it, and a hit shorter than its definition reads zeros.
+    // msg holds planEnd_ bytes: the message itself, or message_, which is zero past length_
+    // and fits kMaxHitBytes + 3, so a hit shorter than its definition reads zeros.
     for (std::size_t i = 0; i < planCount_; ++i) {
         const Decode& d = plan_[i];
-        features_[d.chid] = le32(&message_[d.offset]) & d.mask;
+        features_[d.chid] = le32(msg + d.offset) & d.mask;
     }
     if (parametricCount_ != 0) {
-        parametricNumber_ = message_[parametricOffset_];
-        parametricValue_ = le16(&message_[parametricOffset_ + 1u]);
+        parametricNumber_ = msg[parametricOffset_];
+        parametricValue_ = le16(msg + parametricOffset_ + 1u);
     } else {
         parametricNumber_ = 0;
         parametricValue_ = 0;

@@ -85,14 +85,14 @@ public:
 private:
     // Takes the next message into message_; false (nothing delivered) at the end, on a short
     // read or on a length above kMaxMessage, which ends the file.
-    bool TakeMessage();
+    const std::uint8_t* TakeMessage();  // the message in the block buffer, or null
     bool SkipMessage();
     const std::uint8_t* TakeBody(std::uint16_t& length);  // null when no whole message is left
     void ForgetMessage();
     void ForgetDefinition();
     void ReadHardwareSetup();
     void ReadDefinition(const std::uint8_t* def, std::size_t size);
-    void DecodeHit();
+    void DecodeHit(const std::uint8_t* msg);
     bool IsTimeMark() const { return MessageId() == kIdTimeMark && length_ <= 7; }
 
     std::uint16_t length_ = 0;
@@ -106,6 +106,7 @@ private:
     std::array<Decode, kMaxChids> plan_{};
     std::size_t planCount_ = 0;
     std::uint16_t parametricOffset_ = 8;
+    std::size_t planEnd_ = 0;  // bytes a hit message needs for a decode without padding
     bool clearFeatures_ = false;  // a new definition: clear the features at the next hit
     std::uint16_t parametricCount_ = 0;
     std::array<std::uint8_t, kMaxChids> chids_{};
