@@ -43,6 +43,7 @@ public:
     // Starts a scan: loads the window and sets the first-hit time to 0.
     void Reset(EventWindow window) {
         window_ = window;
+        openAbove_ = window.mptTicks > window.lockoutTicks ? window.mptTicks : window.lockoutTicks;
         first_ = 0;
         delay_ = 0;
     }
@@ -54,12 +55,14 @@ public:
     EventClass Next(AETime time) { return NextTicks(time.Ticks()); }
     EventClass NextTicks(std::uint64_t t) {
         if (t < first_) [[unlikely]]
-            throw ELMData(ELMData::kTimeBackwards, AETime::FromTicks(t));
+            ElmBackwards(t);
+        // Branch-free: the classes of real data alternate unpredictably. Only the first-hit
+        // time is carried from hit to hit.
         delay_ = t - first_;
-        if (delay_ <= window_.mptTicks) return kSecondHit;
-        if (delay_ <= window_.lockoutTicks) return kLockedOutHit;
-        first_ = t;
-        return kFirstHit;
+        const bool second = delay_ <= window_.mptTicks;
+        const bool opens = delay_ > openAbove_;
+        first_ = opens ? t : first_;
+        return static_cast<EventClass>(int{second} | int{!second && !opens} << 1);
     }
 
     // Delay of the last classified hit after its event's first hit, in ticks (for a first
@@ -71,7 +74,12 @@ public:
     const EventWindow& Window() const { return window_; }
 
 private:
+    [[noreturn]] static void ElmBackwards(std::uint64_t t) {
+        throw ELMData(ELMData::kTimeBackwards, AETime::FromTicks(t));
+    }
+
     EventWindow window_{};
+    std::uint64_t openAbove_ = 20000 * kTicksPerMicrosecond;  // delays above both bounds
     std::uint64_t first_ = 0;
     std::uint64_t delay_ = 0;
 };

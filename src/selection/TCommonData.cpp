@@ -1,5 +1,7 @@
 #include "selection/TCommonData.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace ae {
@@ -36,6 +38,178 @@ auto OnDataSet(LMDataSet& ds, Op op) {
     return op(ds.Records(), c);
 }
 
+// A frame's ranges turned into whole-number bounds where the parameter is a whole number
+// (time in ticks), so the pass over the records compares integers only. Each bound is the
+// exact equivalent of the frame's inclusive double comparison.
+struct Range {
+    bool integral = true;
+    bool empty = false;
+    std::uint64_t lo = 0, hi = 0;
+    double dlo = 0, dhi = 0;
+};
+
+constexpr double kTwo64 = 18446744073709551616.0;
+
+// The smallest and largest whole v with lo <= v * scale^-1 <= hi, found from the exact
+// double comparison (v / divisor) that HitValue uses.
+Range TickRange(double lo, double hi) {
+    Range r;
+    auto sec = [](std::uint64_t t) { return static_cast<double>(t) / kTicksPerSecond; };
+    if (std::isnan(lo) || std::isnan(hi) || hi < 0 || lo > sec(kMaxTicks) || lo > hi) {
+        r.empty = true;
+        return r;
+    }
+    std::uint64_t a = lo <= 0 ? 0 : static_cast<std::uint64_t>(std::ceil(lo * kTicksPerSecond));
+    a = std::min(a, kMaxTicks);
+    while (a > 0 && sec(a - 1) >= lo) --a;
+    while (a < kMaxTicks && sec(a) < lo) ++a;
+    std::uint64_t b = hi >= sec(kMaxTicks) ? kMaxTicks
+                                           : static_cast<std::uint64_t>(std::floor(hi * kTicksPerSecond));
+    while (b < kMaxTicks && sec(b + 1) <= hi) ++b;
+    while (b > 0 && sec(b) > hi) --b;
+    r.lo = a;
+    r.hi = b;
+    r.empty = sec(a) < lo || sec(b) > hi || a > b;
+    return r;
+}
+
+Range WholeRange(double lo, double hi) {
+    Range r;
+    if (std::isnan(lo) || std::isnan(hi) || hi < 0 || lo >= kTwo64 || lo > hi) {
+        r.empty = true;
+        return r;
+    }
+    r.lo = lo <= 0 ? 0 : static_cast<std::uint64_t>(std::ceil(lo));
+    r.hi = hi >= kTwo64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(std::floor(hi));
+    r.empty = r.lo > r.hi;
+    return r;
+}
+
+Range AxisRange(std::uint32_t code, double lo, double hi) {
+    switch (code) {
+        case kParTime: return TickRange(lo, hi);
+        case kParFrequency:
+        case kParParametric: {
+            Range r;
+            r.integral = false;
+            r.dlo = lo;
+            r.dhi = hi;
+            return r;
+        }
+        default: return WholeRange(lo, hi);
+    }
+}
+
+struct CompiledFrame {
+    CompiledFrame(const TFrame& f, const TimeWindow& w)
+        : channels(f.channels), xCode(f.xParam), yCode(f.yParam),
+          x(AxisRange(f.xParam, f.xMin, f.xMax)), y(AxisRange(f.yParam, f.yMin, f.yMax)),
+          windowOn(w.on), window(w.on ? TickRange(w.from, w.to) : Range{}) {
+        never = x.empty || y.empty || (windowOn && window.empty);
+    }
+    // Comparisons combined without branches: hits fall inside and outside at random.
+    [[gnu::always_inline]] static bool In(const Range& r, std::uint32_t code, const LMShortHit& h) {
+        if (r.integral) return WholeValue(h, code) - r.lo <= r.hi - r.lo;
+        const double v = HitValue(h, code);
+        return (r.dlo <= v) & (v <= r.dhi);
+    }
+
+    ChannelMask channels;
+    std::uint32_t xCode, yCode;
+    Range x, y;
+    bool windowOn;
+    Range window;
+    bool never = false;
+};
+
+// Time and amplitude, the axes of most plots, get their own loops; other axes go through
+// the parameter switch.
+enum class AxisKind { kTicks, kAmplitude, kOther };
+
+AxisKind KindOf(std::uint32_t code) {
+    return code == kParTime ? AxisKind::kTicks : code == kParAmplitude ? AxisKind::kAmplitude : AxisKind::kOther;
+}
+
+template <AxisKind K>
+[[gnu::always_inline]] inline bool AxisIn(const Range& r, std::uint32_t code, const LMShortHit& h) {
+    // One unsigned comparison per range: lo <= v <= hi  <=>  v - lo <= hi - lo.
+    if constexpr (K == AxisKind::kTicks) {
+        return h.time.Ticks() - r.lo <= r.hi - r.lo;
+    } else if constexpr (K == AxisKind::kAmplitude) {
+        return std::uint64_t{h.amplitude} - r.lo <= r.hi - r.lo;
+    } else {
+        return CompiledFrame::In(r, code, h);
+    }
+}
+
+// kFull: no time window and every channel enabled, the usual case.
+template <AxisKind KX, AxisKind KY, bool kFull>
+[[gnu::always_inline]] inline bool Inside(const CompiledFrame& f, const LMShortHit& h) {
+    const bool in = AxisIn<KX>(f.x, f.xCode, h) & AxisIn<KY>(f.y, f.yCode, h);
+    const unsigned b = h.channel - 1u;  // channel 0 wraps above 127
+    if constexpr (kFull) {
+        return in & (b < 128u);
+    } else {
+        const std::uint64_t t = h.time.Ticks();
+        const bool inWindow = (!f.windowOn) | (t - f.window.lo <= f.window.hi - f.window.lo);
+        const bool channel = (b < 128u) & ((f.channels.words[(b & 127u) >> 4] >> (b & 15u) & 1u) != 0);
+        return in & inWindow & channel;
+    }
+}
+
+template <AxisKind KX, AxisKind KY, bool kFull>
+std::int32_t MarkPassW(std::span<LMShortHit> records, const CompiledFrame& frame, std::uint16_t bit,
+                       EventScan* scan) {
+    // A local copy: the stores into the records cannot alias it, so nothing is reloaded.
+    const CompiledFrame f = frame;
+    std::int32_t framed = 0;
+    if (!scan) {
+        for (auto& h : records) {
+            if (!Frameable(h)) continue;
+            const unsigned in = Inside<KX, KY, kFull>(f, h);
+            h.frames = static_cast<std::uint16_t>(h.frames | (bit & (0u - in)));
+            framed += h.frames != 0 ? 1 : 0;
+        }
+        return framed;
+    }
+    EventScan events = *scan;  // kept in registers
+    bool taken = false;        // hits before the first first hit belong to no event
+    for (auto& h : records) {
+        if (!Frameable(h)) continue;
+        if (events.Next(h) == kFirstHit) taken = Inside<KX, KY, kFull>(f, h);
+        h.frames = static_cast<std::uint16_t>(h.frames | (taken ? bit : 0u));
+        framed += h.frames != 0 ? 1 : 0;
+    }
+    *scan = events;
+    return framed;
+}
+
+template <AxisKind KX, AxisKind KY>
+std::int32_t MarkPass(std::span<LMShortHit> records, const CompiledFrame& f, std::uint16_t bit,
+                      EventScan* scan) {
+    if (f.never) {  // nothing inside: the pass only counts (and checks the time order)
+        std::int32_t framed = 0;
+        for (auto& h : records) {
+            if (!Frameable(h)) continue;
+            if (scan) scan->Next(h);
+            framed += h.frames != 0 ? 1 : 0;
+        }
+        return framed;
+    }
+    return !f.windowOn && f.channels == ChannelMask::All() ? MarkPassW<KX, KY, true>(records, f, bit, scan)
+                                                           : MarkPassW<KX, KY, false>(records, f, bit, scan);
+}
+
+template <AxisKind KX>
+std::int32_t MarkPassY(std::span<LMShortHit> records, const CompiledFrame& f, std::uint16_t bit,
+                       EventScan* scan) {
+    switch (KindOf(f.yCode)) {
+        case AxisKind::kTicks: return MarkPass<KX, AxisKind::kTicks>(records, f, bit, scan);
+        case AxisKind::kAmplitude: return MarkPass<KX, AxisKind::kAmplitude>(records, f, bit, scan);
+        default: return MarkPass<KX, AxisKind::kOther>(records, f, bit, scan);
+    }
+}
+
 }  // namespace
 
 void ApplyFrame(std::span<LMShortHit> records, SelectionCounters& c, int slot, const TFrame& frame,
@@ -43,31 +217,17 @@ void ApplyFrame(std::span<LMShortHit> records, SelectionCounters& c, int slot, c
     c.framedCount = 0;
     if (slot < 0 || slot >= kFrameSlots) return;
     const auto bit = static_cast<std::uint16_t>(1u << slot);
-    std::int32_t framed = 0;
-    if (!eventMode) {
-        for (auto& h : records) {
-            if (!Frameable(h)) continue;
-            if (!timeWindow.Excludes(h) && frame.Contains(h))
-                h.frames = static_cast<std::uint16_t>(h.frames | bit);
-            framed += h.frames != 0 ? 1 : 0;
-        }
-        c.framedCount = framed;
-        return;
-    }
+    const CompiledFrame test(frame, timeWindow);
     EventScan scan(eventWindow);
-    bool taken = false;  // hits before the first first hit belong to no event
-    try {
-        for (auto& h : records) {
-            if (!Frameable(h)) continue;
-            if (scan.Next(h) == kFirstHit) taken = !timeWindow.Excludes(h) && frame.Contains(h);
-            if (taken) h.frames = static_cast<std::uint16_t>(h.frames | bit);
-            framed += h.frames != 0 ? 1 : 0;
-        }
-    } catch (...) {
-        c.framedCount = framed;
-        throw;
+    EventScan* const events = eventMode ? &scan : nullptr;
+    // Time-order errors of event mode leave the marks made so far; the caller undoes them.
+    switch (KindOf(test.xCode)) {
+        case AxisKind::kTicks: c.framedCount = MarkPassY<AxisKind::kTicks>(records, test, bit, events); break;
+        case AxisKind::kAmplitude:
+            c.framedCount = MarkPassY<AxisKind::kAmplitude>(records, test, bit, events);
+            break;
+        default: c.framedCount = MarkPassY<AxisKind::kOther>(records, test, bit, events); break;
     }
-    c.framedCount = framed;
 }
 
 void ClearFrameMarks(std::span<LMShortHit> records, SelectionCounters& c) {

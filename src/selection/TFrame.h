@@ -70,21 +70,29 @@ public:
 // Axis title of a parameter code: "Time", "Amplitude" … "AE Hits" for any other code.
 const char* AxisTitleOf(std::uint32_t code);
 
-// Value of a parameter of a hit, the same as LMShortHit::Param but inline for the passes
-// over the whole data set; time in seconds as ticks / 4e6.
-inline double HitValue(const LMShortHit& h, std::uint32_t code) {
+// Whole-number parameters of a hit (time in ticks); 0 for the others.
+inline std::uint64_t WholeValue(const LMShortHit& h, std::uint32_t code) {
     switch (code) {
-        case kParCount: return 1.0;
-        case kParTime: return static_cast<double>(h.time.Ticks()) / kTicksPerSecond;
+        case kParCount: return 1;
+        case kParTime: return h.time.Ticks();
         case kParChannel: return h.channel;
         case kParRiseTime: return h.riseTime;
         case kParCounts: return h.counts;
         case kParEnergy: return h.energy;
         case kParDuration: return h.duration;
         case kParAmplitude: return h.amplitude;
+        default: return 0;
+    }
+}
+
+// Value of a parameter of a hit, the same as LMShortHit::Param but inline for the passes
+// over the whole data set; time in seconds as ticks / 4e6.
+inline double HitValue(const LMShortHit& h, std::uint32_t code) {
+    switch (code) {
+        case kParTime: return static_cast<double>(h.time.Ticks()) / kTicksPerSecond;
         case kParParametric: return h.parametric;
         case kParFrequency: return FrequencyOf(h.counts, h.duration);
-        default: return 0.0;
+        default: return static_cast<double>(WholeValue(h, code));
     }
 }
 

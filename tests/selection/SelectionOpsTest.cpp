@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <random>
 #include <vector>
 
 namespace ae {
@@ -272,6 +275,61 @@ TEST(StatusBar, FiveTexts) {
     EXPECT_EQ(on.grouped, "GRPD:12       ");
     EXPECT_EQ(on.deleted, "DLTD:3        ");
     EXPECT_EQ(StatusBarTexts(ds, false).events, "EVNT: - ");
+}
+
+}  // namespace
+}  // namespace ae
+
+namespace ae {
+namespace {
+
+// The pass compares whole ticks and whole feature values; it must mark exactly the hits that
+// the frame's own double comparison (TFrame::Contains) and the time window call inside.
+TEST(ApplyFrame, SameHitsAsTheValueComparison) {
+    std::mt19937 rng(11);
+    std::vector<LMShortHit> recs;
+    for (int i = 0; i < 4000; ++i) {
+        LMShortHit h = Hit(rng() % (20 * kSec), rng() % 131, 30 + rng() % 70);
+        if (i % 7 == 0) h.time = AETime::FromTicks((rng() % 20) * kSec / 10);  // on tenths of seconds
+        h.riseTime = static_cast<std::uint16_t>(rng() % 50);
+        h.counts = static_cast<std::uint16_t>(rng() % 40);
+        h.energy = static_cast<std::uint16_t>(rng() % 40);
+        h.duration = rng() % 400;
+        h.parametric = static_cast<float>(rng() % 100) / 4;
+        recs.push_back(h);
+    }
+    const std::uint32_t codes[] = {kParTime, kParChannel, kParRiseTime, kParCounts, kParEnergy,
+                                   kParDuration, kParAmplitude, kParParametric, kParFrequency, kParCount};
+    auto bound = [&](std::uint32_t code) {
+        if (code == kParTime && rng() % 2 == 0)  // exactly a hit's time in seconds
+            return HitValue(recs[rng() % recs.size()], kParTime);
+        const double scale = code == kParTime ? 20.0 : code == kParFrequency ? 1000.0 : 100.0;
+        const double v = (rng() % 1000) / 1000.0 * scale;
+        return rng() % 3 == 0 ? std::round(v * 10) / 10 : v;  // often exactly on a hit's value
+    };
+    for (int round = 0; round < 300; ++round) {
+        TFrame f;
+        f.xParam = codes[rng() % std::size(codes)];
+        f.yParam = codes[rng() % std::size(codes)];
+        f.xMin = bound(f.xParam);
+        f.xMax = f.xMin + bound(f.xParam) / (1 + rng() % 4);
+        f.yMin = rng() % 5 == 0 ? -1.0 : bound(f.yParam);
+        f.yMax = f.yMin + bound(f.yParam);
+        if (round % 4 == 0) f.channels = ChannelMask::None(), f.channels.Set(static_cast<int>(rng() % 130));
+        TimeWindow w{round % 3 == 0, static_cast<double>(rng() % 10), static_cast<double>(10 + rng() % 10)};
+        for (auto& h : recs) h.frames = 0;
+        SelectionCounters c;
+        ApplyFrame(recs, c, 2, f, false, w);
+        std::int32_t expected = 0;
+        for (const auto& h : recs) {
+            const bool in = !w.Excludes(h) && f.Contains(h);
+            ASSERT_EQ(h.frames, in ? 4u : 0u) << "round " << round << " x " << f.xParam << " [" << f.xMin
+                                              << ", " << f.xMax << "] y " << f.yParam << " [" << f.yMin << ", "
+                                              << f.yMax << "] t " << h.time.Ticks();
+            expected += in;
+        }
+        EXPECT_EQ(c.framedCount, expected);
+    }
 }
 
 }  // namespace

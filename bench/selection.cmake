@@ -1,0 +1,2 @@
+add_executable(bench_selection ${CMAKE_CURRENT_LIST_DIR}/SelectionBench.cpp)
+target_link_libraries(bench_selection PRIVATE ae_selection ae_datafiles ae_warnings)
