@@ -43,6 +43,8 @@ public:
 
     void Finish() override;  // hands every appended byte to the stream
     void FillShortHit(LMShortHit& out) override;
+    // Frequency (16384) is the recorded average frequency (CHID 13) when the definition has
+    // it, else counts / duration × 1000, and 0 for a duration of 0.
     long double GetParam(std::uint32_t code) override;
     long double GetTime() override;
     int ClassifyTime() override;
@@ -83,9 +85,10 @@ public:
     std::uint16_t HitParametricValue() const { return parametricValue_; }
 
 private:
-    // Takes the next message into message_; false (nothing delivered) at the end, on a short
-    // read or on a length above kMaxMessage, which ends the file.
-    const std::uint8_t* TakeMessage();  // the message in the block buffer, or null
+    // Copies the next message into message_ and returns it in the block buffer; null (nothing
+    // delivered) at the end, on a short read or on a length above kMaxMessage, which ends
+    // the file.
+    const std::uint8_t* TakeMessage();
     bool SkipMessage();
     const std::uint8_t* TakeBody(std::uint16_t& length);  // null when no whole message is left
     void ForgetMessage();
