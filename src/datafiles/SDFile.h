@@ -54,6 +54,8 @@ public:
 
     void Finish() override;  // rewrites the header at offset 0 and flushes
     void FillShortHit(LMShortHit& out) override;
+    // Frequency (16384), not recorded by the format: counts / duration × 1000, 0 for a
+    // duration of 0.
     long double GetParam(std::uint32_t code) override;
     long double GetTime() override;
     int ClassifyTime() override;
