@@ -302,11 +302,23 @@ void AFilter::SetExpression(int scope, const std::string& text) {
     if (!tree) Fail("MSG_EXPR_INCOMPLETE");
 }
 
+// Window results are taken as the tree asks for them, each at most once per hit; they
+// have no side effects, so skipping the right side of a decided operator changes nothing.
+bool AFilter::Evaluate(const ExprNode& node, AWDiskFile& file, std::array<signed char, 4>& known) {
+    if (!node.IsOperator()) {
+        const std::size_t w = static_cast<std::size_t>(node.code & 3);
+        if (known[w] < 0) known[w] = (w < 3 ? minMax[w].Result(file) : equation.Result(file)) ? 1 : 0;
+        return known[w] != 0;
+    }
+    const bool l = Evaluate(*node.left, file, known);
+    if (node.code == '&' ? !l : l) return l;
+    return Evaluate(*node.right, file, known);
+}
+
 bool AFilter::ExpressionTrue(AWDiskFile& file) {
-    std::array<bool, 4> results{};
-    for (std::size_t w = 0; w < 3; ++w) results[w] = minMax[w].Result(file);
-    results[3] = equation.Result(file);
-    return trees[0] && EvaluateExpression(*trees[0], results);
+    if (!trees[0]) return false;
+    std::array<signed char, 4> known = {-1, -1, -1, -1};
+    return Evaluate(*trees[0], file, known);
 }
 
 }  // namespace ae

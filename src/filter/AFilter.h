@@ -130,6 +130,9 @@ public:
     std::array<AMinMaxFilterWin, 3> minMax;
     AEquationFilterWin equation;
     std::array<AFilterExpression, kExpressionScopes> expressions;
+
+private:
+    bool Evaluate(const ExprNode& node, AWDiskFile& file, std::array<signed char, 4>& known);
 };
 
 }  // namespace ae
