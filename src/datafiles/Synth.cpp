@@ -152,6 +152,10 @@ public:
         Schedule(Rec::kAlarm, stages_[7].start, "");  // test pressure reached
         std::stable_sort(scheduled_.begin(), scheduled_.end(),
                          [](const Scheduled& a, const Scheduled& b) { return a.ticks < b.ticks; });
+        for (int a = 40; a <= 100; ++a) {
+            ringDown_[a] = std::pow(a - 40.0 + 2.0, 1.5) * 8.0;
+            voltage_[a] = std::pow(10.0, (a - 40.0) / 20.0);
+        }
         // Expected hits per burst, refined as bursts are made.
         meanHits_ = 1.0 + 0.6 * std::min(channels_ - 1, 4);
     }
@@ -304,15 +308,14 @@ private:
         SynthHit h;
         h.channel = static_cast<std::uint8_t>(channelIndex + 1);
         h.amplitude = static_cast<std::uint8_t>(std::clamp(static_cast<int>(amp), 40, 100));
-        const double above = h.amplitude - 40.0 + 2.0;
-        double dur = std::clamp(std::pow(above, 1.5) * 8.0 * std::exp(0.35 * rng_.Normal()), 2.0, 200000.0);
+        double dur = std::clamp(ringDown_[h.amplitude] * std::exp(0.35 * rng_.Normal()), 2.0, 200000.0);
         // Now and then a long, rubbing-like hit of tens of milliseconds.
         if (rng_.Uniform() < 0.004) dur = rng_.Between(66000.0, 160000.0);
         h.duration = static_cast<std::uint32_t>(std::round(dur));
         h.counts = Clamp<std::uint16_t>(dur * rng_.Between(0.08, 0.2), 1, 65535);
         h.riseTime = Clamp<std::uint16_t>(dur * rng_.Between(0.05, 0.35), 1, std::min(65535.0, dur));
         h.countsToPeak = Clamp<std::uint16_t>(h.counts * h.riseTime / dur, 1, h.counts);
-        h.energy = Clamp<std::uint16_t>(std::pow(10.0, (h.amplitude - 40.0) / 20.0) * dur / 100.0, 1, 65535);
+        h.energy = Clamp<std::uint16_t>(voltage_[h.amplitude] * dur / 100.0, 1, 65535);
         h.energyDb = h.amplitude - 40.0 + 10.0 * std::log10(dur) + 15.0;
         h.asl = static_cast<std::uint8_t>(18 + rng_.Below(10));
         h.bits = static_cast<std::uint32_t>(rng_.Next());
@@ -336,6 +339,8 @@ private:
     std::uint64_t tcur_ = 0, lastHit_ = 0, end_ = 0;
     bool endKnown_ = false, finalComment_ = false, done_ = false;
     std::vector<Arrival> arrivals_;
+    // By amplitude in dB: typical duration in µs, and the peak voltage over the threshold's.
+    std::array<double, 101> ringDown_{}, voltage_{};
 };
 
 
