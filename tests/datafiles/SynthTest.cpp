@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -302,6 +303,7 @@ std::string Name(SynthFormat f) {
     for (char& c : s) c = c == '-' ? '_' : c;
     return s;
 }
+void PrintTo(const FormatCase& fc, std::ostream* os) { *os << SynthFormatName(fc.format); }
 
 Walk WalkFile(SynthFormat f, const Buf& b, int channels) {
     switch (f) {
@@ -338,6 +340,7 @@ struct Size {
     std::int64_t hits;
     int channels;
 };
+void PrintTo(const Size& s, std::ostream* os) { *os << s.hits << " hits, " << s.channels << " channels"; }
 class SynthFiles : public testing::TestWithParam<std::tuple<FormatCase, Size>> {};
 
 TEST_P(SynthFiles, PassOwnFormatTestOnlyAndWalkAsSummarised) {
