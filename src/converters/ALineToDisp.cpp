@@ -1,8 +1,10 @@
 // A-Line PCI → DiSP: a synthetic DiSP header from the typed acquisition parameters, one DiSP
 // hit per A-Line hit, then closing time marks after the last hit.
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "converters/ConverterOutput.h"
 #include "converters/Converters.h"
@@ -14,6 +16,7 @@ namespace ae {
 namespace {
 
 constexpr double kResumeSeconds = 0.00001;
+constexpr std::size_t kBatch = 4096;  // hits written per block
 
 // The A-Line PCI signature: file type 0xAA01 at byte 12 and 0x1515CFCF at byte 3960.
 // The stream position is left where it was.
@@ -63,6 +66,9 @@ void ConvertALineToDisp(const AcquisitionParams& params, const std::string& sour
     double lastHit = 0;
     EDHit::Values v;
     v.threshold = static_cast<double>(params.threshold);
+    // Hits are gathered and handed to the writer a batch at a time.
+    std::vector<std::uint8_t> batch(kBatch * EDHit::kSize);
+    std::size_t used = 0;
     while (reader->ReadNext()) {
         steps.Advance(4 + reader->RecordData().size());
         if (!reader->IsHit()) continue;
@@ -75,9 +81,13 @@ void ConvertALineToDisp(const AcquisitionParams& params, const std::string& sour
         v.energy = f.energy;
         v.duration = f.duration;
         v.amplitude = f.amplitude;
-        EDHit::FromValues(v).Write(w);
+        const EDHit hit = EDHit::FromValues(v);
+        std::memcpy(batch.data() + used, hit.Bytes().data(), EDHit::kSize);
+        used += EDHit::kSize;
+        if (used == batch.size()) w.Write(batch.data(), used), used = 0;
         lastHit = v.timeSeconds;
     }
+    w.Write(batch.data(), used);
     EDTimeRecord::FromSeconds(kDispPause, lastHit + 10).Write(w);
     EDTimeRecord::FromSeconds(kDispStop, lastHit + 11).Write(w);
     EDTimeRecord::FromSeconds(kDispAbort, lastHit + 11).Write(w);
