@@ -68,7 +68,7 @@ bool BlockIO::Fill(std::size_t need) {
     return bufLen_ >= need;
 }
 
-const std::uint8_t* BlockIO::Take(std::size_t n) {
+const std::uint8_t* BlockIO::TakeSlow(std::size_t n) {
     if (!file_) return nullptr;
     if (writing_) Flush(), writing_ = false, bufLen_ = 0;
     if (!(pos_ >= bufStart_ && pos_ + n <= bufStart_ + bufLen_) && !Fill(n)) {

@@ -19,7 +19,15 @@ public:
 
     // Reading. Take returns n contiguous bytes at the position and moves past them, or
     // nullptr when fewer remain (the position then moves to the end of what was there).
-    const std::uint8_t* Take(std::size_t n);
+    const std::uint8_t* Take(std::size_t n) {
+        // Fast path: the bytes are in the buffer already.
+        if (!writing_ && pos_ >= bufStart_ && pos_ + n <= bufStart_ + bufLen_) {
+            const std::uint8_t* p = buf_.get() + (pos_ - bufStart_);
+            pos_ += n;
+            return p;
+        }
+        return TakeSlow(n);
+    }
     bool Read(void* dst, std::size_t n);
     // Bytes left between the position and the end of the stream.
     std::uint64_t Remaining();
@@ -38,6 +46,7 @@ public:
     std::FILE* Stream() const { return file_; }
 
 private:
+    const std::uint8_t* TakeSlow(std::size_t n);
     bool Fill(std::size_t need);
 
     std::FILE* file_;

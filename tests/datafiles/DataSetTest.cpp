@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{SynthFormat::kSpartan, kDataSpartan3000, "spartan"},
                     FormatCase{SynthFormat::kAlinePci, kDataAlinePci, "alinePci"},
                     FormatCase{SynthFormat::kAlineIsa, kDataAlineIsa, "alineIsa"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName);
 
 }  // namespace
 }  // namespace ae

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DetectCase{"dispLength3", Bytes{}.le16(3).u8(41).u8(0).zeros(8), std::nullopt},
                     DetectCase{"empty", Bytes{}, std::nullopt},
                     DetectCase{"text", Bytes{}.text(std::string(600, 'x')), std::nullopt}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName);
 
 TEST(Detection, SpartanHeaderOfTextIsNotSpartan) {
     Bytes b = SpartanHead();

@@ -72,11 +72,7 @@ Bytes ConverterFeatures() {
 
 Bytes TimeMsg(unsigned id, std::uint64_t ticks) { return Msg(id, Bytes{}.aeTime(ticks)); }
 
-// Names a parameterised case after its `name` field.
-struct {
-    template <class P>
-    std::string operator()(const testing::TestParamInfo<P>& c) const { return c.param.name; }
-} CaseName;
+using test::CaseName;
 
 // Failure messages show a case by its name.
 template <class P>

@@ -78,10 +78,7 @@ Bytes Record(const Rec& r) {
 
 Bytes Code(unsigned code, std::uint64_t ticks = 0) { return Record(Rec{.code = code, .ticks = ticks}); }
 
-struct {
-    template <class P>
-    std::string operator()(const testing::TestParamInfo<P>& c) const { return c.param.name; }
-} CaseName;
+using test::CaseName;
 
 // Failure messages show a case by its name.
 template <class P>

@@ -1,5 +1,7 @@
 #pragma once
 // Test fixtures built byte by byte, and temporary files that clean up after themselves.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +11,13 @@
 #include <vector>
 
 namespace ae::test {
+
+// Names a parameterised case after its `name` field.
+struct CaseNamer {
+    template <class P>
+    std::string operator()(const testing::TestParamInfo<P>& c) const { return c.param.name; }
+};
+inline constexpr CaseNamer CaseName{};
 
 struct Bytes {
     std::vector<std::uint8_t> v;
