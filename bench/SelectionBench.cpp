@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
     std::printf("records=%zu hits=%zu\n", recs.size(), hits);
     std::printf("bare loop            %.4fs\n", bare);
     std::printf("apply frame          %.4fs  ratio %.2f (goal <= 2)\n", apply, apply / bare);
-    std::printf("apply frame, events  %.4fs  ratio %.2f\n", applyEvents, applyEvents / bare);
+    std::printf("apply frame, events  %.4fs  ratio %.2f, to apply frame %.2f (goal <= 1.5)\n", applyEvents,
+                applyEvents / bare, applyEvents / apply);
     std::printf("group OR             %.4fs  ratio %.2f (goal <= 2)\n", group - groupPrep,
                 (group - groupPrep) / bare);
     std::printf("histogram            %.4fs\n", plain);

@@ -176,7 +176,9 @@ std::int32_t MarkPassW(std::span<LMShortHit> records, const CompiledFrame& frame
     bool taken = false;        // hits before the first first hit belong to no event
     for (auto& h : records) {
         if (!Frameable(h)) continue;
-        if (events.Next(h) == kFirstHit) taken = Inside<KX, KY, kFull>(f, h);
+        const bool opens = events.Next(h) == kFirstHit;
+        const bool in = Inside<KX, KY, kFull>(f, h);
+        taken = opens ? in : taken;  // no branch on the hit's class
         h.frames = static_cast<std::uint16_t>(h.frames | (taken ? bit : 0u));
         framed += h.frames != 0 ? 1 : 0;
     }
