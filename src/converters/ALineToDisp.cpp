@@ -9,6 +9,7 @@
 #include "converters/ConverterOutput.h"
 #include "converters/Converters.h"
 #include "datafiles/ALNPCIDFile.h"
+#include "datafiles/LMDataSet.h"
 #include "shell/LangText.h"
 
 namespace ae {
@@ -18,18 +19,6 @@ namespace {
 constexpr double kResumeSeconds = 0.00001;
 constexpr std::size_t kBatch = 4096;  // hits written per block
 
-// The A-Line PCI signature: file type 0xAA01 at byte 12 and 0x1515CFCF at byte 3960.
-// The stream position is left where it was.
-bool HasALinePciSignature(std::FILE* f) {
-    const long here = std::ftell(f);
-    std::uint8_t type[4] = {}, signature[4] = {};
-    const bool read = std::fseek(f, 12, SEEK_SET) == 0 && std::fread(type, 1, 4, f) == 4 &&
-                      std::fseek(f, 3960, SEEK_SET) == 0 &&
-                      std::fread(signature, 1, 4, f) == 4;
-    std::fseek(f, here < 0 ? 0 : here, SEEK_SET);
-    return read && le32(type) == 0xAA01u && le32(signature) == 0x1515CFCFu;
-}
-
 }  // namespace
 
 void ConvertALineToDisp(const AcquisitionParams& params, const std::string& source,
@@ -37,7 +26,8 @@ void ConvertALineToDisp(const AcquisitionParams& params, const std::string& sour
     CheckAcquisitionParams(params);
     ValidateConverterPaths(ConverterKind::ALine, source, dest);
     conv::SourceStream in(source);
-    if (!HasALinePciSignature(in.get())) throw EDError(LangText("SrcNotALinePCI"));
+    // The A-Line PCI signature (file type and hardware-description mark) decides.
+    if (!IsAlinePciFile(in.get())) throw EDError(LangText("SrcNotALinePCI"));
 
     std::unique_ptr<ALNPCIDFile> reader;
     try {
