@@ -1,6 +1,5 @@
 #include "filter/FilterRun.h"
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -58,9 +57,11 @@ struct RunFiles {
     }
 };
 
+// Whole ticks of a record time; the file's times are whole ticks, so rounding undoes the
+// conversion to seconds exactly.
 std::uint64_t TicksOf(long double seconds) {
-    const long double t = std::roundl(seconds * 4000000.0L);
-    return t <= 0 ? 0 : static_cast<std::uint64_t>(t);
+    const double t = static_cast<double>(seconds * 4000000.0L);
+    return t <= 0 ? 0 : static_cast<std::uint64_t>(t + 0.5);
 }
 
 bool SamePath(const fs::path& a, const fs::path& b, const std::string& ta, const std::string& tb) {
