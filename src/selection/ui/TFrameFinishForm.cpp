@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "selection/SelectionCommands.h"
+#include "shell/ui/LocalizeForm.h"
 #include "shell/ui/TRadioGroup.h"
 
 namespace ae::ui {
@@ -48,6 +49,7 @@ TFrameFinishForm::TFrameFinishForm(const QString& caption, const QStringList& it
         choice_ = radioGroup_->itemIndex();
         accept();
     });
+    LocalizeForm(this);
 }
 
 int ShowFrameFinishForm(QWidget* parent, const QString& caption, const QStringList& items, int initial) {

@@ -8,6 +8,8 @@
 #include "selection/ui/TFrameFinishForm.h"
 #include "shell/AProtocol.h"
 #include "shell/ScriptedPrompt.h"
+#include "shell/LangText.h"
+#include "shell/ui/LocalizeForm.h"
 #include "shell/ui/TRadioGroup.h"
 
 using namespace ae;
@@ -46,6 +48,24 @@ public:
 class FrameFinishFormTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { SetLanguageFile(kLangFileEnglish); }
+
+    void bothLanguageFilesNameOnlyItsControls() {
+        TFrameFinishForm form;
+        QCOMPARE(UnknownSectionKeys(&form), QStringList{});
+        QCOMPARE(FormSection(&form), std::string("FrameFinishForm"));
+    }
+
+    void translatesToRussian() {
+        SetLanguageFile(kLangFileRussian);
+        TFrameFinishForm form;
+        QCOMPARE(form.windowTitle(), QString::fromUtf8("Предупреждение"));
+        auto* group = form.findChild<TRadioGroup*>("RadioGroup1");
+        QCOMPARE(group->count(), 4);
+        QCOMPARE(group->items().at(1), QString::fromUtf8("Не добавлять новую рамку"));
+        QCOMPARE(group->itemIndex(), 0);
+    }
+
     void showsItsTexts() {
         TFrameFinishForm form;
         QCOMPARE(form.windowTitle(), QString("Warning"));
