@@ -215,6 +215,7 @@ private slots:
     }
 
     void errorsShowTheErrorBox_data() {
+        QTest::addColumn<const ConverterTraits*>("traits");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("dest");
         QTest::addColumn<QString>("gain");
@@ -222,24 +223,27 @@ private slots:
         const QString src = QStringLiteral("in.dtt"), dst = QStringLiteral("out.dta");
         auto text = [](const char* key) { return QString::fromStdString(LangText(key)); };
         SetLanguageFile(kLangFileEnglish);
-        QTest::newRow("no source") << QString() << dst << "23" << text("SrcMustExist");
-        QTest::newRow("no destination") << src << QString() << "23" << text("DstMustExist");
-        QTest::newRow("missing source") << "gone.dtt" << dst << "23" << text("SrcNoExist");
-        QTest::newRow("same names") << src << src << "23" << text("SrcDstHasEqualNames");
-        QTest::newRow("wrong destination") << src << "out.txt" << "23" << text("DstMustHaveSpecExt");
-        QTest::newRow("gain out of range") << src << dst << "0" << "Gain must be between 1 and 99";
-        QTest::newRow("empty gain") << src << dst << "" << QString::fromStdString(LangFormat("StrNotInteger", ""));
+        QTest::newRow("no source") << &kTavrinTraits << QString() << dst << "23" << text("SrcMustExist");
+        QTest::newRow("no destination") << &kTavrinTraits << src << QString() << "23" << text("DstMustExist");
+        QTest::newRow("missing source") << &kTavrinTraits << "gone.dtt" << dst << "23" << text("SrcNoExist");
+        QTest::newRow("same names") << &kTavrinTraits << src << src << "23" << text("SrcDstHasEqualNames");
+        QTest::newRow("wrong destination") << &kTavrinTraits << src << "out.txt" << "23" << text("DstMustHaveSpecExt");
+        QTest::newRow("gain out of range") << &kTavrinTraits << src << dst << "0" << "Gain must be between 1 and 99";
+        QTest::newRow("empty gain") << &kTavrinTraits << src << dst << "" << QString::fromStdString(LangFormat("StrNotInteger", ""));
+        QTest::newRow("not an A-Line PCI file") << &kPelkorTraits << "in.aln" << dst << "23" << text("SrcNotALinePCI");
     }
     void errorsShowTheErrorBox() {
+        QFETCH(const ConverterTraits*, traits);
         QFETCH(QString, source);
         QFETCH(QString, dest);
         QFETCH(QString, gain);
         QFETCH(QString, message);
         WriteSpartanSource(dir->File("in.dtt"), 3);
+        WriteSpartanSource(dir->File("in.aln"), 3);  // a Spartan 3000 file under an A-Line name
         auto path = [this](const QString& name) {
             return name.isEmpty() ? QString() : QString::fromStdString(dir->File(name.toStdString()));
         };
-        TFTavrin w(*settings, *prompt);
+        TConverterWindow w(*traits, *settings, *prompt);
         Child<QLineEdit>(&w, "EditSource")->setText(path(source));
         Child<QLineEdit>(&w, "EditDest")->setText(path(dest));
         Child<QLineEdit>(&w, "MaskEditGain")->setText(gain);
