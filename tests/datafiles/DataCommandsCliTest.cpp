@@ -1,0 +1,97 @@
+// lumetra synth, info and save on every format, in-process.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "Lumetra.h"
+#include "TestBytes.h"
+#include "datafiles/Synth.h"
+
+namespace ae {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun Lumetra(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = cli::RunLumetra(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+struct FormatCase {
+    const char* format;
+    const char* typeLine;
+    bool savable;
+    const char* name;
+};
+
+class DataCommands : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(DataCommands, SynthInfoAndSave) {
+    test::TempDir dir;
+    const auto file = dir.File("a.dat");
+    const CliRun synth = Lumetra({"synth", "--format", GetParam().format, "--hits", "500", "--channels", "4",
+                               "--seed", "9", file});
+    ASSERT_EQ(synth.status, 0) << synth.err;
+    const SynthSummary sum =
+        WriteSynthFile({*ParseSynthFormat(GetParam().format), 500, 4, 9}, dir.File("b.dat"));
+    EXPECT_EQ(test::ReadFile(file), test::ReadFile(dir.File("b.dat")));
+
+    const CliRun info = Lumetra({"info", file});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out.rfind(std::string("Data type: ") + GetParam().typeLine + "\n", 0), 0u) << info.out;
+    EXPECT_NE(info.out.find("\nHits: " + std::to_string(sum.hits) + "\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\nTime marks: " + std::to_string(sum.timeMarks) + "\n"), std::string::npos);
+    EXPECT_NE(info.out.find("\nTime axis end: "), std::string::npos);
+
+    const auto copy = dir.File("copy.dat");
+    const CliRun save = Lumetra({"save", file, copy});
+    if (!GetParam().savable) {
+        EXPECT_EQ(save.status, 1);
+        EXPECT_FALSE(save.err.empty());
+        EXPECT_FALSE(std::filesystem::exists(copy));
+        return;
+    }
+    ASSERT_EQ(save.status, 0) << save.err;
+    auto a = test::ReadFile(file), b = test::ReadFile(copy);
+    ASSERT_EQ(a.size(), b.size());
+    if (std::string(GetParam().format) == "spartan") {
+        std::fill(a.begin(), a.begin() + 20, 0);  // counts and times that Finish rewrites
+        std::fill(b.begin(), b.begin() + 20, 0);
+    }
+    EXPECT_TRUE(a == b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DataCommands,
+    testing::Values(FormatCase{"disp", "Locan AT/Spartan AT/Spartan 2000/Disp/Mistras", true, "disp"},
+                    FormatCase{"spartan", "Spartan 3000", true, "spartan"},
+                    FormatCase{"aline-pci", "Aline PCI", true, "alinePci"},
+                    FormatCase{"aline-isa", "Aline ISA", false, "alineIsa"}),
+    test::CaseName);
+
+TEST(DataCommands, ErrorsGoToStderrWithStatusOne) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("junk.dta"), std::vector<std::uint8_t>(64, 'x'));
+    const struct {
+        std::vector<std::string> args;
+        const char* text;
+    } cases[] = {
+        {{"info", dir.File("none.dta")}, "Data file doesn't exist"},
+        {{"info", dir.File("junk.dta")}, "Unknown data type.."},
+        {{"synth", "--format", "wav", "--hits", "3", dir.File("x")}, ""},
+        {{"nonsense"}, ""},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = Lumetra(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace ae
