@@ -109,6 +109,8 @@ FilterRunResult RunFilter(AFilter& filter, const FilterRunOptions& options, User
         fs::path bak = source;
         bak.replace_extension(".BAK");
         if (fs::exists(bak, ec)) {
+            // A source that is itself its ".BAK" copy would be deleted here.
+            if (bak == source || fs::equivalent(bak, source, ec)) Fail("ERR_INTERNAL_ERROR");
             fs::remove(bak, ec);
             if (ec) Fail("ERR_INTERNAL_ERROR");
         }

@@ -348,6 +348,19 @@ TEST_P(FilterRunFiles, InPlaceAsksAndKeepsTheSourceAsBak) {
     }
 }
 
+TEST_P(FilterRunFiles, InPlaceRunOfABakFileKeepsIt) {
+    const std::string s = WriteSource({{'H', 1}}, "old.BAK");
+    prompt.yesNo = {true};
+    try {
+        Run(Form({{"Time", "0", "1"}}, "old.BAK", ""));
+        FAIL() << "ran";
+    } catch (const EFilter& e) {
+        EXPECT_EQ(std::string(e.what()), "[ERR_INTERNAL_ERROR]");
+    }
+    EXPECT_EQ(test::ReadFile(s), GetParam().make({{'H', 1}}).v);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"lang.ini", "old.BAK"}));
+}
+
 TEST_P(FilterRunFiles, FailureAtAnyStepRestoresTheFiles) {
     const std::vector<Rec> src = {{'H', 1}, {'P', 2}, {'H', 3}};
     const RunStep steps[] = {RunStep::kOpened, RunStep::kDetected, RunStep::kCounted, RunStep::kRecord,
