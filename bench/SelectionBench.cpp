@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
     double tEnd = 0;
     for (const auto& h : recs) {
         hits += h.IsHit();
-        if (h.IsHit()) tEnd = std::max(tEnd, static_cast<double>(h.time.Ticks()) / ae::kTicksPerSecond);
+        if (h.IsHit())
+            tEnd = std::max(tEnd, static_cast<double>(h.time.Ticks()) / ae::kTicksPerSecond);
     }
 
     ae::TFrame frame;  // the middle half of the time range, amplitude 50..80 dB
@@ -130,8 +131,8 @@ int main(int argc, char** argv) {
     std::printf("records=%zu hits=%zu\n", recs.size(), hits);
     std::printf("bare loop            %.4fs\n", bare);
     std::printf("apply frame          %.4fs  ratio %.2f (goal <= 2)\n", apply, apply / bare);
-    std::printf("apply frame, events  %.4fs  ratio %.2f, to apply frame %.2f (goal <= 1.5)\n", applyEvents,
-                applyEvents / bare, applyEvents / apply);
+    std::printf("apply frame, events  %.4fs  ratio %.2f, to apply frame %.2f (goal <= 1.5)\n",
+                applyEvents, applyEvents / bare, applyEvents / apply);
     std::printf("group OR             %.4fs  ratio %.2f (goal <= 2)\n", group - groupPrep,
                 (group - groupPrep) / bare);
     std::printf("histogram            %.4fs\n", plain);

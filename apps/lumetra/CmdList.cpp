@@ -68,7 +68,8 @@ void RunList(const ListArgs& a, Context& ctx) {
             WriteCsv(ds, ctx.out);
         } else if (a.csv) {
             ctx.out << kCsvHeader << '\n';
-            ForEachListedHit(ds, opt, [&](const ListedHit& h) { WriteCsvLine(ctx.out, h.record, *h.hit); });
+            ForEachListedHit(ds, opt,
+                             [&](const ListedHit& h) { WriteCsvLine(ctx.out, h.record, *h.hit); });
         } else {
             WriteListing(ds, opt, ctx.out);
         }
@@ -78,19 +79,22 @@ void RunList(const ListArgs& a, Context& ctx) {
     }
 }
 
-const CommandRegistration reg{20, [](CLI::App& app, Context& ctx) {
-    auto a = std::make_shared<ListArgs>();
-    CLI::App* c = app.add_subcommand("list", "The data view's listing of the framed hits (every hit without --frame)");
-    c->add_option("FILE", a->file, "data file")->required();
-    c->add_option("--frame", a->frames, "frame XPAR:XMIN:XMAX,YPAR:YMIN:YMAX (up to 8)");
-    c->add_option("--channels", a->channels, "channels of the frames, e.g. 1-4,7,9-12");
-    c->add_flag("--events", a->events, "event view: frames and listing classify events");
-    c->add_flag("--shadows", a->shadows, "list second (shadow) hits of events");
-    c->add_option("--setup", a->setup, "test setup INI (event times, parametric conversion)");
-    c->add_flag("--csv", a->csv,
-                "records as CSV (every record without --frame and --events, else the listed hits)");
-    c->callback([&ctx, a] { RunList(*a, ctx); });
-}};
+const CommandRegistration reg{
+    20, [](CLI::App& app, Context& ctx) {
+        auto a = std::make_shared<ListArgs>();
+        CLI::App* c = app.add_subcommand(
+            "list", "The data view's listing of the framed hits (every hit without --frame)");
+        c->add_option("FILE", a->file, "data file")->required();
+        c->add_option("--frame", a->frames, "frame XPAR:XMIN:XMAX,YPAR:YMIN:YMAX (up to 8)");
+        c->add_option("--channels", a->channels, "channels of the frames, e.g. 1-4,7,9-12");
+        c->add_flag("--events", a->events, "event view: frames and listing classify events");
+        c->add_flag("--shadows", a->shadows, "list second (shadow) hits of events");
+        c->add_option("--setup", a->setup, "test setup INI (event times, parametric conversion)");
+        c->add_flag(
+            "--csv", a->csv,
+            "records as CSV (every record without --frame and --events, else the listed hits)");
+        c->callback([&ctx, a] { RunList(*a, ctx); });
+    }};
 
 }  // namespace
 }  // namespace ae::cli

@@ -46,15 +46,18 @@ void RunSave(const SaveArgs& a) {
     }
 }
 
-const CommandRegistration reg{40, [](CLI::App& app, Context&) {
-    auto a = std::make_shared<SaveArgs>();
-    CLI::App* c = app.add_subcommand("save", "Save the data file without the hits inside the --delete frames");
-    c->add_option("FILE", a->file, "data file")->required();
-    c->add_option("DEST", a->dest, "output data file")->required();
-    c->add_option("--delete", a->frames, "frame XPAR:XMIN:XMAX,YPAR:YMIN:YMAX whose hits are deleted (up to 8)");
-    c->add_option("--channels", a->channels, "channels of the frames, e.g. 1-4,7,9-12");
-    c->callback([a] { RunSave(*a); });
-}};
+const CommandRegistration reg{
+    40, [](CLI::App& app, Context&) {
+        auto a = std::make_shared<SaveArgs>();
+        CLI::App* c = app.add_subcommand(
+            "save", "Save the data file without the hits inside the --delete frames");
+        c->add_option("FILE", a->file, "data file")->required();
+        c->add_option("DEST", a->dest, "output data file")->required();
+        c->add_option("--delete", a->frames,
+                      "frame XPAR:XMIN:XMAX,YPAR:YMIN:YMAX whose hits are deleted (up to 8)");
+        c->add_option("--channels", a->channels, "channels of the frames, e.g. 1-4,7,9-12");
+        c->callback([a] { RunSave(*a); });
+    }};
 
 }  // namespace
 }  // namespace ae::cli

@@ -80,10 +80,11 @@ void WriteCsvLine(std::ostream& out, std::size_t record, const LMShortHit& h) {
     line += ',';
     line += RecordKindName(h.kind);
     line += ',';
-    AppendNumber(line, static_cast<double>(h.time.Ticks()) / kTicksPerSecond, std::chars_format::fixed, 7);
-    for (unsigned v : {unsigned{h.channel}, unsigned{h.riseTime}, unsigned{h.countsToPeak},
-                       unsigned{h.counts}, unsigned{h.energy}, unsigned{h.duration},
-                       unsigned{h.amplitude}}) {
+    AppendNumber(line, static_cast<double>(h.time.Ticks()) / kTicksPerSecond,
+                 std::chars_format::fixed, 7);
+    for (unsigned v :
+         {unsigned{h.channel}, unsigned{h.riseTime}, unsigned{h.countsToPeak}, unsigned{h.counts},
+          unsigned{h.energy}, unsigned{h.duration}, unsigned{h.amplitude}}) {
         line += ',';
         AppendNumber(line, v);
     }

@@ -24,11 +24,11 @@ struct ParametricScale {
 
 struct ListingOptions {
     bool eventMode = false;
-    bool shadows = false;        // list second hits too (event mode)
-    bool everyHit = false;       // treat every hit as framed
+    bool shadows = false;   // list second hits too (event mode)
+    bool everyHit = false;  // treat every hit as framed
     EventWindow eventWindow{};
     ParametricScale parametric{};
-    std::size_t maxLines = 0;    // 0: no limit
+    std::size_t maxLines = 0;  // 0: no limit
 };
 
 enum class LineColour { Black, Red, Blue };

@@ -18,17 +18,15 @@ struct NamedParam {
 };
 // Axis names of the plots and the diagram editor.
 constexpr NamedParam kParamNames[] = {
-    {"hits", kParCount},         {"aehits", kParCount},      {"time", kParTime},
-    {"channel", kParChannel},    {"amplitude", kParAmplitude}, {"duration", kParDuration},
-    {"risetime", kParRiseTime},  {"counts", kParCounts},     {"energy", kParEnergy},
-    {"frequency", kParFrequency}, {"parametric", kParParametric},
-    {"parametric1", kParParametric},
+    {"hits", kParCount},          {"aehits", kParCount},          {"time", kParTime},
+    {"channel", kParChannel},     {"amplitude", kParAmplitude},   {"duration", kParDuration},
+    {"risetime", kParRiseTime},   {"counts", kParCounts},         {"energy", kParEnergy},
+    {"frequency", kParFrequency}, {"parametric", kParParametric}, {"parametric1", kParParametric},
 };
 
-constexpr std::uint32_t kKnownCodes[] = {kParCount,    kParTime,     kParChannel,
-                                         kParRiseTime, kParCounts,   kParEnergy,
-                                         kParDuration, kParAmplitude, kParParametric,
-                                         kParFrequency};
+constexpr std::uint32_t kKnownCodes[] = {kParCount,      kParTime,     kParChannel,  kParRiseTime,
+                                         kParCounts,     kParEnergy,   kParDuration, kParAmplitude,
+                                         kParParametric, kParFrequency};
 
 std::string Trim(const std::string& s) {
     std::size_t b = 0, e = s.size();
@@ -42,7 +40,8 @@ std::vector<std::string> Split(const std::string& s, char sep) {
     std::size_t start = 0;
     for (;;) {
         const auto pos = s.find(sep, start);
-        parts.push_back(s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
+        parts.push_back(
+            s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
         if (pos == std::string::npos) return parts;
         start = pos + 1;
     }
@@ -73,11 +72,13 @@ struct AxisRange {
 AxisRange ParseAxis(const std::string& part, const std::string& frame) {
     const auto fields = Split(part, ':');
     if (fields.size() != 3)
-        throw EFrameArg("Frame \"" + frame + "\": expected PARAMETER:MIN:MAX, got \"" + part + "\"");
-    AxisRange a{ParseParamName(fields[0]), ParseNumber(fields[1], frame), ParseNumber(fields[2], frame)};
+        throw EFrameArg("Frame \"" + frame + "\": expected PARAMETER:MIN:MAX, got \"" + part +
+                        "\"");
+    AxisRange a{ParseParamName(fields[0]), ParseNumber(fields[1], frame),
+                ParseNumber(fields[2], frame)};
     if (a.min > a.max)
-        throw EFrameArg("Frame \"" + frame + "\": minimum " + Trim(fields[1]) + " is above maximum " +
-                        Trim(fields[2]));
+        throw EFrameArg("Frame \"" + frame + "\": minimum " + Trim(fields[1]) +
+                        " is above maximum " + Trim(fields[2]));
     return a;
 }
 
@@ -138,7 +139,8 @@ ChannelMask ParseChannelList(const std::string& text) {
         } else if (range.size() == 2) {
             const int a = channel(range[0]), b = channel(range[1]);
             if (a > b)
-                throw EFrameArg("Channel list \"" + text + "\": range " + Trim(item) + " is reversed");
+                throw EFrameArg("Channel list \"" + text + "\": range " + Trim(item) +
+                                " is reversed");
             for (int c = a; c <= b; ++c) mask.Set(c);
         } else {
             throw EFrameArg("Channel list \"" + text + "\": \"" + Trim(item) + "\" is not a range");

@@ -52,12 +52,13 @@ std::vector<std::string> FrameFinishItems() {
 
 std::string NewSelectionLine(const TFrame& frame, const std::string& xName,
                              const std::string& yName, const SelectionView& view) {
-    std::string s = "New selection:\t" + xName + "(" + Fixed2(frame.xMin) + "-" + Fixed2(frame.xMax) +
-                    ") - " + yName + "(" + Fixed2(frame.yMin) + "-" + Fixed2(frame.yMax) + "); " +
-                    "Events: " + (view.eventView ? "Yes; " : "No; ") + "Chans: " +
-                    FormatChannelList(view.checkedChannels);
+    std::string s = "New selection:\t" + xName + "(" + Fixed2(frame.xMin) + "-" +
+                    Fixed2(frame.xMax) + ") - " + yName + "(" + Fixed2(frame.yMin) + "-" +
+                    Fixed2(frame.yMax) + "); " + "Events: " + (view.eventView ? "Yes; " : "No; ") +
+                    "Chans: " + FormatChannelList(view.checkedChannels);
     if (view.timeWindow.on)
-        s += "; Time range filter: " + Fixed2(view.timeWindow.from) + " - " + Fixed2(view.timeWindow.to);
+        s += "; Time range filter: " + Fixed2(view.timeWindow.from) + " - " +
+             Fixed2(view.timeWindow.to);
     return s;
 }
 

@@ -50,8 +50,7 @@ struct Range {
 
 constexpr double kTwo64 = 18446744073709551616.0;
 
-// The smallest and largest whole v with lo <= v * scale^-1 <= hi, found from the exact
-// double comparison (v / divisor) that HitValue uses.
+// The first and last tick t with lo <= t / 4e6 <= hi, in the double arithmetic of HitValue.
 Range TickRange(double lo, double hi) {
     Range r;
     auto sec = [](std::uint64_t t) { return static_cast<double>(t) / kTicksPerSecond; };
@@ -63,8 +62,9 @@ Range TickRange(double lo, double hi) {
     a = std::min(a, kMaxTicks);
     while (a > 0 && sec(a - 1) >= lo) --a;
     while (a < kMaxTicks && sec(a) < lo) ++a;
-    std::uint64_t b = hi >= sec(kMaxTicks) ? kMaxTicks
-                                           : static_cast<std::uint64_t>(std::floor(hi * kTicksPerSecond));
+    std::uint64_t b = hi >= sec(kMaxTicks)
+                          ? kMaxTicks
+                          : static_cast<std::uint64_t>(std::floor(hi * kTicksPerSecond));
     while (b < kMaxTicks && sec(b + 1) <= hi) ++b;
     while (b > 0 && sec(b) > hi) --b;
     r.lo = a;
@@ -102,9 +102,13 @@ Range AxisRange(std::uint32_t code, double lo, double hi) {
 
 struct CompiledFrame {
     CompiledFrame(const TFrame& f, const TimeWindow& w)
-        : channels(f.channels), xCode(f.xParam), yCode(f.yParam),
-          x(AxisRange(f.xParam, f.xMin, f.xMax)), y(AxisRange(f.yParam, f.yMin, f.yMax)),
-          windowOn(w.on), window(w.on ? TickRange(w.from, w.to) : Range{}) {
+        : channels(f.channels),
+          xCode(f.xParam),
+          yCode(f.yParam),
+          x(AxisRange(f.xParam, f.xMin, f.xMax)),
+          y(AxisRange(f.yParam, f.yMin, f.yMax)),
+          windowOn(w.on),
+          window(w.on ? TickRange(w.from, w.to) : Range{}) {
         never = x.empty || y.empty || (windowOn && window.empty);
     }
     // Comparisons combined without branches: hits fall inside and outside at random.
@@ -127,7 +131,9 @@ struct CompiledFrame {
 enum class AxisKind { kTicks, kAmplitude, kOther };
 
 AxisKind KindOf(std::uint32_t code) {
-    return code == kParTime ? AxisKind::kTicks : code == kParAmplitude ? AxisKind::kAmplitude : AxisKind::kOther;
+    return code == kParTime        ? AxisKind::kTicks
+           : code == kParAmplitude ? AxisKind::kAmplitude
+                                   : AxisKind::kOther;
 }
 
 template <AxisKind K>
@@ -152,7 +158,8 @@ template <AxisKind KX, AxisKind KY, bool kFull>
     } else {
         const std::uint64_t t = h.time.Ticks();
         const bool inWindow = (!f.windowOn) | (t - f.window.lo <= f.window.hi - f.window.lo);
-        const bool channel = (b < 128u) & ((f.channels.words[(b & 127u) >> 4] >> (b & 15u) & 1u) != 0);
+        const bool channel =
+            (b < 128u) & ((f.channels.words[(b & 127u) >> 4] >> (b & 15u) & 1u) != 0);
         return in & inWindow & channel;
     }
 }
@@ -198,8 +205,9 @@ std::int32_t MarkPass(std::span<LMShortHit> records, const CompiledFrame& f, std
         }
         return framed;
     }
-    return !f.windowOn && f.channels == ChannelMask::All() ? MarkPassW<KX, KY, true>(records, f, bit, scan)
-                                                           : MarkPassW<KX, KY, false>(records, f, bit, scan);
+    return !f.windowOn && f.channels == ChannelMask::All()
+               ? MarkPassW<KX, KY, true>(records, f, bit, scan)
+               : MarkPassW<KX, KY, false>(records, f, bit, scan);
 }
 
 template <AxisKind KX>
@@ -222,9 +230,12 @@ void ApplyFrame(std::span<LMShortHit> records, SelectionCounters& c, int slot, c
     const CompiledFrame test(frame, timeWindow);
     EventScan scan(eventWindow);
     EventScan* const events = eventMode ? &scan : nullptr;
-    // Time-order errors of event mode leave the marks made so far; the caller undoes them.
+    // A time-order error of event mode leaves the marks made so far and framedCount 0;
+    // AddFrame undoes them.
     switch (KindOf(test.xCode)) {
-        case AxisKind::kTicks: c.framedCount = MarkPassY<AxisKind::kTicks>(records, test, bit, events); break;
+        case AxisKind::kTicks:
+            c.framedCount = MarkPassY<AxisKind::kTicks>(records, test, bit, events);
+            break;
         case AxisKind::kAmplitude:
             c.framedCount = MarkPassY<AxisKind::kAmplitude>(records, test, bit, events);
             break;
@@ -237,8 +248,8 @@ void ClearFrameMarks(std::span<LMShortHit> records, SelectionCounters& c) {
     c.framedCount = 0;
 }
 
-std::int32_t GroupHits(std::span<LMShortHit> records, SelectionCounters& c, std::uint8_t existingMask,
-                       GroupMode mode) {
+std::int32_t GroupHits(std::span<LMShortHit> records, SelectionCounters& c,
+                       std::uint8_t existingMask, GroupMode mode) {
     std::int32_t grouped = 0;
     for (auto& h : records) {
         if (h.kind != kHit) continue;
@@ -328,7 +339,9 @@ void UndeleteFramed(std::span<LMShortHit> records, SelectionCounters& c) {
 
 void ApplyFrame(LMDataSet& ds, int slot, const TFrame& frame, bool eventMode,
                 const TimeWindow& timeWindow, EventWindow eventWindow) {
-    OnDataSet(ds, [&](auto r, auto& c) { ApplyFrame(r, c, slot, frame, eventMode, timeWindow, eventWindow); });
+    OnDataSet(ds, [&](auto r, auto& c) {
+        ApplyFrame(r, c, slot, frame, eventMode, timeWindow, eventWindow);
+    });
 }
 void ClearFrameMarks(LMDataSet& ds) {
     OnDataSet(ds, [](auto r, auto& c) { ClearFrameMarks(r, c); });

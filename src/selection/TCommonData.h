@@ -48,15 +48,15 @@ struct SelectionCounters {
 //
 // ApplyFrame marks the hits inside `frame` with the bit of `slot`; grouped and deleted hits are
 // never framed. In event mode a first hit inside marks its whole event. Sets framedCount.
-// Throws ELMData(kTimeBackwards) in event mode on hits out of time order (marks made so far
-// stay; framedCount is left as counted up to that hit).
+// Throws ELMData(kTimeBackwards) in event mode on hits out of time order; the marks made so
+// far stay and framedCount is 0 (TCommonData::AddFrame removes the frame and its marks).
 void ApplyFrame(std::span<LMShortHit> records, SelectionCounters& c, int slot, const TFrame& frame,
                 bool eventMode, const TimeWindow& timeWindow = {}, EventWindow eventWindow = {});
 void ClearFrameMarks(std::span<LMShortHit> records, SelectionCounters& c);
 // AND: grouped when `frames` equals the mask; OR: when mask and `frames` are both non-empty.
 // Empties every `frames`; returns groupedCount.
-std::int32_t GroupHits(std::span<LMShortHit> records, SelectionCounters& c, std::uint8_t existingMask,
-                       GroupMode mode);
+std::int32_t GroupHits(std::span<LMShortHit> records, SelectionCounters& c,
+                       std::uint8_t existingMask, GroupMode mode);
 void ClearGrouped(std::span<LMShortHit> records, SelectionCounters& c);
 std::int32_t DeleteGrouped(std::span<LMShortHit> records, SelectionCounters& c);
 void UndeleteAll(std::span<LMShortHit> records, SelectionCounters& c);

@@ -52,7 +52,8 @@ TFrameFinishForm::TFrameFinishForm(const QString& caption, const QStringList& it
     LocalizeForm(this);
 }
 
-int ShowFrameFinishForm(QWidget* parent, const QString& caption, const QStringList& items, int initial) {
+int ShowFrameFinishForm(QWidget* parent, const QString& caption, const QStringList& items,
+                        int initial) {
     TFrameFinishForm form(caption, items, initial, parent);
     return form.exec() == QDialog::Accepted ? form.choice() : -1;
 }

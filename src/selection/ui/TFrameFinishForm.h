@@ -33,7 +33,8 @@ private:
 };
 
 // Shows the dialog modally; the chosen item, or -1 when it is closed without OK.
-int ShowFrameFinishForm(QWidget* parent, const QString& caption, const QStringList& items, int initial);
+int ShowFrameFinishForm(QWidget* parent, const QString& caption, const QStringList& items,
+                        int initial);
 
 // A UserPrompt whose choices are asked with the frame-finish dialog; messages and questions
 // go to `other`.
@@ -46,7 +47,8 @@ public:
     bool AskYesNo(const std::string& caption, const std::string& text) override {
         return other_.AskYesNo(caption, text);
     }
-    int Choose(const std::string& caption, const std::vector<std::string>& options, int initial) override;
+    int Choose(const std::string& caption, const std::vector<std::string>& options,
+               int initial) override;
 
 private:
     UserPrompt& other_;
