@@ -1,0 +1,129 @@
+// lumetra render FILE --png OUT: the pages built from the built-in configuration or a diagram
+// system file, the data file loaded, one page painted at the chosen size and written as PNG.
+#include <CLI/CLI.hpp>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "Lumetra.h"
+#include "evaluation/ATestSetup.h"
+#include "plots/TLMPageControl.h"
+#include "selection/TCommonData.h"
+#include "shell/AOptions.h"
+#include "shell/AProtocol.h"
+#include "shell/AtomicWrite.h"
+#include "shell/LangText.h"
+#include "shell/ScriptedPrompt.h"
+
+namespace ae::cli {
+namespace {
+
+struct RenderArgs {
+    std::string file;
+    std::string png;
+    std::string diagrams;
+    std::string setup;
+    std::string size = "1600x900";
+    int page = 1;
+    int scheme = 3;
+    int view = 1;
+    bool events = false;
+    bool shadows = false;
+};
+
+// Widgets need an application object; a command line without a display draws off-screen.
+void EnsureApplication() {
+    if (QCoreApplication::instance()) return;
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "lumetra";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);  // lives until the process ends
+    (void)app;
+}
+
+void ParseSize(const std::string& text, int& w, int& h) {
+    const auto x = text.find_first_of("xX");
+    auto number = [&](const std::string& s) {
+        if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return -1;
+        return std::stoi(s);
+    };
+    w = x == std::string::npos ? -1 : number(text.substr(0, x));
+    h = x == std::string::npos ? -1 : number(text.substr(x + 1));
+    if (w < 16 || h < 16 || w > 16000 || h > 16000)
+        throw CliError("--size must be WIDTHxHEIGHT, each 16..16000 pixels: '" + text + "'");
+}
+
+void RunRender(const RenderArgs& a, Context& ctx) {
+    int width = 0, height = 0;
+    ParseSize(a.size, width, height);
+    std::error_code ec;
+    if (!a.diagrams.empty() && !std::filesystem::is_regular_file(a.diagrams, ec))
+        throw CliError(LangFormat("StrErrorTemporaryPlotSet", a.diagrams));
+
+    ATestSetup setup;
+    if (!a.setup.empty()) {
+        ScriptedPrompt p;
+        if (!setup.Load(a.setup, &p))
+            throw CliError(p.shown.empty() ? LangText("StrUnknINI") : p.shown.front().text);
+    }
+    AOptions options;
+    options.colorScheme = a.scheme;
+    options.viewType = a.view;
+    options.eventView = a.events;
+    options.shadowHits = a.shadows;
+    options.startUpGraph = a.diagrams.empty() ? 0 : 2;
+    options.lastDiagramsFile = a.diagrams;
+
+    EnsureApplication();
+    SetPerfLogEcho(false);
+    ScriptedPrompt prompt;
+    AProtocol protocol;
+    TCommonData common;
+    TLMPageControl pages(nullptr, options, setup, protocol, prompt, common);
+    const bool loaded = pages.OpenDataFile(a.file);
+    if (!prompt.shown.empty()) throw CliError(prompt.shown.front().text);
+    if (!loaded) throw CliError(LangText("StrFileLoadErr"));
+    const auto sheets = pages.Pages();
+    if (a.page < 1 || a.page > static_cast<int>(sheets.size()))
+        throw CliError("--page " + std::to_string(a.page) + ": the diagram system has " +
+                       std::to_string(sheets.size()) + " page(s)");
+    std::string error;
+    const QImage img = sheets[static_cast<std::size_t>(a.page - 1)]->Render(width, height, &error);
+    if (!error.empty()) throw CliError(error);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!img.save(&buffer, "PNG")) throw CliError("The image cannot be encoded as PNG");
+    if (!WriteFileAtomically(a.png, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+        throw CliError("The image cannot be written to " + a.png);
+    (void)ctx;
+}
+
+const CommandRegistration reg{70, [](CLI::App& app, Context& ctx) {
+    auto a = std::make_shared<RenderArgs>();
+    CLI::App* c = app.add_subcommand("render", "Paints one page of plots of a data file into a PNG image");
+    c->add_option("FILE", a->file, "data file")->required();
+    c->add_option("--png", a->png, "output PNG")->required();
+    c->add_option("--diagrams", a->diagrams, "diagram system file (the built-in configuration without it)");
+    c->add_option("--page", a->page, "page number, 1 is the first")->capture_default_str();
+    c->add_option("--size", a->size, "image size WIDTHxHEIGHT")->capture_default_str();
+    c->add_option("--scheme", a->scheme, "colour scheme 0-3")->check(CLI::Range(0, 3))->capture_default_str();
+    c->add_option("--view", a->view, "view type 0 channels, 1 amount, 2 dependences")
+        ->check(CLI::Range(0, 2))
+        ->capture_default_str();
+    c->add_flag("--events", a->events, "event view: first hits only");
+    c->add_flag("--shadows", a->shadows, "with event view: second hits in the shadow colour");
+    c->add_option("--setup", a->setup, "test setup INI (event times, parametric conversion, holds)");
+    c->callback([&ctx, a] { RunRender(*a, ctx); });
+}};
+
+}  // namespace
+}  // namespace ae::cli

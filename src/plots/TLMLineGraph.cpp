@@ -1,0 +1,284 @@
+#include "plots/TLMLineGraph.h"
+
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "evaluation/ATestSetup.h"
+#include "selection/EventScan.h"
+#include "selection/TCommonData.h"
+#include "shell/AOptions.h"
+
+namespace ae {
+namespace {
+
+double Log10Of(double v) { return std::log10(v == 0 ? 1.0 : v); }
+
+}  // namespace
+
+std::uint32_t RescaledYMax(double s, std::uint32_t current, bool logAxis) {
+    s = std::min(s, static_cast<double>(kMaxAxisValue));
+    if (s <= 0) s = current;
+    if (s <= 0) return 10;
+    double y;
+    if (logAxis) {
+        y = std::pow(10.0, std::ceil(std::log10(s)));
+    } else {
+        const double b = std::pow(10.0, std::trunc(std::log10(s)));
+        // Two significant digits, rounded up: whole tenths of the leading decade times b
+        // (b / 10 is exact for b >= 10, so 101 gives 110, not 111).
+        const double tenths = std::ceil(10.0 * s / b);
+        y = b >= 10 ? tenths * (b / 10) : std::ceil(tenths / 10 * b);
+    }
+    y = std::min(y, static_cast<double>(kMaxAxisValue));
+    auto v = static_cast<std::uint32_t>(y);
+    if (v <= 1) v = 10;
+    return v;
+}
+
+TLMLineGraph::TLMLineGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* list, int idx)
+    : TLMGraph(owner, ctx, list, idx) {
+    kind = kLineGraph;
+}
+
+void TLMLineGraph::SetBinning(int xBins, int yBins, int ySumType, int xSumType, int yCum, int xCum) {
+    xBinNum = static_cast<std::uint16_t>(xBins);
+    yBinNum = static_cast<std::uint16_t>(yBins);
+    yBinSumType = static_cast<std::uint16_t>(ySumType);
+    xBinSumType = static_cast<std::uint16_t>(xSumType);
+    yCumType = static_cast<std::uint16_t>(yCum);
+    xCumType = static_cast<std::uint16_t>(xCum);
+}
+
+std::uint32_t TLMLineGraph::BinCount() const {
+    return area.right > area.left ? static_cast<std::uint32_t>(area.right - area.left) : 0;
+}
+
+bool TLMLineGraph::BinHeight(float v, int& h) const {
+    if (yLog) {
+        if (v == 0) return false;
+        h = TruncPixel((std::log10(static_cast<double>(v)) - Log10Of(yMin)) * yScale);
+        if (h == 0) h = TruncPixel(0.1 * yScale);
+    } else {
+        h = TruncPixel((static_cast<double>(v) - yMin) * yScale);
+    }
+    return true;
+}
+
+QColor TLMLineGraph::CurveColor(std::uint32_t curve) const {
+    const int view = ctx_.options ? ctx_.options->viewType : 1;
+    if (view == 0 && !noColor)
+        return QColor::fromRgb(0xFF000000u | ChannelColor(static_cast<int>(curve) + 1));
+    return Color(kClrHits);
+}
+
+void TLMLineGraph::ComputeBins() {
+    LMDataSet* ds = Data();
+    if (!ds) return;
+    const AOptions* o = ctx_.options;
+    const ATestSetup* setup = ctx_.setup;
+    ds->eventCount = 0;
+    const bool events = o && o->eventView;
+    EventScan scan;
+    if (events) scan.Reset(setup ? EventWindow::FromMicroseconds(setup->mpt, setup->lockout) : EventWindow{});
+
+    bins.clear();
+    binCount = BinCount();
+    const double binScale = static_cast<double>(XBinScale());
+    const int viewType = o ? o->viewType : 1;
+    curveCount = viewType == 2 ? 1 : 128;
+    bins.assign(static_cast<std::size_t>(curveCount) * binCount, TBin{});
+    if (binCount == 0 || !std::isfinite(binScale)) return;
+
+    const bool window = o && o->timeWindowOn;
+    const double from = window ? o->timeFrom : 0, to = window ? o->timeTo : 0;
+    const bool byChannel = viewType == 0 && !noColor;
+    std::array<bool, 256> drawn{};
+    for (int c = 1; c <= kMaxChannel; ++c) {
+        bool on = !o || o->checkedChan[static_cast<std::size_t>(c - 1)];
+        if (hasSpecialChannels && !specialChannels.Has(c)) on = false;
+        drawn[static_cast<std::size_t>(c)] = on;
+    }
+    const auto xp = static_cast<std::uint32_t>(xParam), yp = static_cast<std::uint32_t>(yParam);
+    const bool xPar = xParam == kParParametric && setup, yPar = yParam == kParParametric && setup;
+    const double lo = xMin, hi = xMax, yLo = yMin;
+    const double minimum = xLog ? Log10Of(xMin) : lo;
+    const int sumType = yBinSumType;
+    const std::int64_t last = static_cast<std::int64_t>(binCount) - 1;
+    std::int32_t eventCount = 0;
+
+    for (const LMShortHit& h : ds->Records()) {
+        if (h.IsDeleted() || h.kind != kHit) continue;
+        double x = HitValue(h, xp), y = HitValue(h, yp);
+        if (xPar) x = setup->ParP(x);
+        if (yPar) y = setup->ParP(y);
+        if (events) {
+            if (scan.Next(h) != kFirstHit) continue;
+            ds->eventCount = ++eventCount;
+        }
+        if (window) {
+            const double t = static_cast<double>(h.time.Ticks()) / kTicksPerSecond;
+            if (t < from || t > to) continue;
+        }
+        if (!drawn[h.channel]) continue;
+        const std::uint32_t curve = byChannel ? h.channel - 1u : 0u;
+        if (!(lo <= x && x <= hi && y >= yLo)) continue;
+        if (xLog) x = Log10Of(x);
+        std::int64_t bin = static_cast<std::int64_t>(std::floor((x - minimum) * binScale));
+        if (bin >= last) bin = last;
+        if (bin < 0) continue;
+        TBin& b = bins[curve * binCount + static_cast<std::size_t>(bin)];
+        const auto v = static_cast<float>(y);
+        switch (sumType) {
+            case kSumAve:
+            case kSumSum: b.value += v; break;
+            case kSumMax: b.value = std::max(b.value, v); break;
+            case kSumMin: b.value = std::min(b.value, v); break;
+            default: break;
+        }
+        b.hits += 1;
+    }
+
+    double peak = 0;
+    for (std::uint32_t c = 0; c < curveCount; ++c) {
+        TBin* row = bins.data() + static_cast<std::size_t>(c) * binCount;
+        if (sumType == kSumAve)
+            for (std::uint32_t j = 0; j < binCount; ++j)
+                row[j].value = row[j].hits != 0 ? row[j].value / row[j].hits : 0.0f;
+        if (yCumType == kCumMinMax)
+            for (std::uint32_t j = 1; j < binCount; ++j) row[j].value += row[j - 1].value;
+        else if (yCumType == kCumMaxMin)
+            for (std::uint32_t j = binCount - 1; j-- > 0;) row[j].value += row[j + 1].value;
+        if (yCumType != kCumIgnore)
+            for (std::uint32_t j = 0; j < binCount; ++j) peak = std::max(peak, static_cast<double>(row[j].value));
+    }
+    yMax = RescaledYMax(peak, yMax, yLog);
+    const double hgt = area.bottom - area.top;
+    yScale = yLog ? hgt / (Log10Of(yMax) - Log10Of(yMin)) : hgt / (static_cast<double>(yMax) - yMin);
+}
+
+void TLMLineGraph::DrawData(QImage& img, QPainter& p) {
+    const double savedScale = xScale;
+    try {
+        ComputeBins();
+    } catch (...) {
+        xScale = savedScale;
+        throw;
+    }
+    p.save();
+    DrawCurves(img, p);
+    p.restore();
+    DrawOwnYLabels(img, p);
+    xScale = savedScale;
+}
+
+void TLMLineGraph::DrawCurves(QImage&, QPainter& p) {
+    if (yCumType == kCumIgnore || binCount == 0) return;
+    const int l = area.left, r = area.right, b = area.bottom;
+    QPolygon line;
+    for (std::uint32_t c = 0; c < curveCount; ++c) {
+        p.setPen(QPen(CurveColor(c), 1));
+        line.clear();
+        int h = 0;
+        if (yCumType == kCumNone) {
+            line << QPoint(l, b);
+            for (std::uint32_t j = 0; j < binCount; ++j) {
+                const TBin& bin = Bin(c, j);
+                if (bin.hits == 0 || !BinHeight(bin.value, h)) continue;
+                line << QPoint(l + static_cast<int>(j), b - h);
+            }
+        } else if (yCumType == kCumMinMax) {
+            QPoint cur(l, b);
+            line << cur;
+            for (std::uint32_t j = 0; j < binCount; ++j) {
+                if (!BinHeight(Bin(c, j).value, h)) continue;
+                const int x = l + static_cast<int>(j);
+                line << QPoint(x, cur.y()) << QPoint(x, b - h);
+                cur = QPoint(x, b - h);
+            }
+        } else if (yCumType == kCumMaxMin) {
+            QPoint cur(r, b);
+            line << cur;
+            for (std::uint32_t j = binCount; j-- > 0;) {
+                if (!BinHeight(Bin(c, j).value, h)) continue;
+                const int x = l + static_cast<int>(j);
+                line << QPoint(x, cur.y()) << QPoint(x, b - h);
+                cur = QPoint(x, b - h);
+            }
+        }
+        if (line.size() > 1) p.drawPolyline(line);
+    }
+}
+
+void TLMLineGraph::DrawOwnYLabels(QImage&, QPainter& p) {
+    SetFont(p);
+    const QColor bg = Color(kClrBackground);
+    const int h = TextHeight(p);
+    const int l = area.left, t = area.top, b = area.bottom;
+    p.fillRect(QRect(QPoint(0, t - h / 2), QPoint(l - 9, b - h / 2 - 1)), bg);
+    p.setPen(Color(kClrText));
+    p.setBrush(bg);
+    auto label = [&](int y, const std::string& text) { TextOut(p, l - TextWidth(p, text) - ScaledPx(8), y, text); };
+    std::string top;
+    if (yMax > 999998) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.2g", static_cast<double>(yMax));
+        top = buf;
+    } else {
+        top = std::to_string(yMax);
+    }
+    label(t - h / 2, top);
+    if (yLog) {
+        const int e = TruncPixel(std::log10(static_cast<double>(yMax)));
+        for (int i = 1; i <= e - 1; ++i)
+            label(t + TruncPixel((i - Log10Of(yMin)) * yScale) - h / 2,
+                  std::to_string(static_cast<std::uint64_t>(std::pow(10.0, e - i))));
+    } else {
+        for (int i = 1; i <= 4; ++i) {
+            const std::uint64_t v = yMin + static_cast<std::uint64_t>(yMax - yMin) * (5 - i) / 5;
+            label(TruncPixel(t + static_cast<double>(i) * (b - t) / 5) - h / 2, std::to_string(v));
+        }
+    }
+}
+
+TLMHistgrGraph::TLMHistgrGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* list, int idx)
+    : TLMLineGraph(owner, ctx, list, idx) {
+    kind = kHistogram;
+    if (xBinNum == 0) xBinNum = 100;
+}
+
+std::uint32_t TLMHistgrGraph::BinCount() const { return xBinNum < 1 ? 100u : xBinNum; }
+
+long double TLMHistgrGraph::XBinScale() const {
+    const long double n = BinCount();
+    if (xLog) return n / (std::log10(static_cast<long double>(xMax == 0 ? 1 : xMax)) -
+                          std::log10(static_cast<long double>(xMin == 0 ? 1 : xMin)));
+    return n / (static_cast<long double>(xMax) - xMin);
+}
+
+void TLMHistgrGraph::DrawCurves(QImage&, QPainter& p) {
+    if (yCumType == kCumIgnore || binCount == 0) return;
+    const int l = area.left, b = area.bottom;
+    const double w = static_cast<double>(area.right - l) / BinCount();
+    const bool every = yCumType == kCumMaxMin && !yLog;
+    for (std::uint32_t c = 0; c < curveCount; ++c) {
+        const QColor colour = CurveColor(c);
+        auto bar = [&](std::uint32_t j) {
+            const float v = Bin(c, j).value;
+            if (v == 0 && !every) return;
+            int h = 0;
+            if (!BinHeight(v, h) || h == 0) return;
+            const int x1 = TruncPixel(l + w * j), x2 = TruncPixel(l + w * j + w);
+            if (x2 <= x1) return;
+            p.fillRect(QRect(QPoint(x1, std::min(b, b - h)), QPoint(x2 - 1, std::max(b, b - h) - 1)), colour);
+        };
+        if (yCumType == kCumMaxMin)
+            for (std::uint32_t j = binCount; j-- > 0;) bar(j);
+        else
+            for (std::uint32_t j = 0; j < binCount; ++j) bar(j);
+    }
+}
+
+}  // namespace ae

@@ -1,0 +1,69 @@
+#pragma once
+// The line graph and the histogram: the x axis cut into bins, the y values of the hits in each
+// bin combined (sum, average, maximum, minimum) and optionally accumulated along x; drawn as a
+// polyline or staircase, or as bars. One curve per channel in the channel colours, or one.
+#include <cstdint>
+#include <vector>
+
+#include "plots/TLMGraph.h"
+
+namespace ae {
+
+enum BinSumType : int { kSumIgnore = 0, kSumAve = 1, kSumMax = 2, kSumMin = 3, kSumSum = 4 };
+enum CumType : int { kCumIgnore = 0, kCumNone = 1, kCumMinMax = 2, kCumMaxMin = 3 };
+
+inline constexpr std::uint32_t kMaxAxisValue = 4294967294u;
+
+// y max after a redraw from the peak bin value: two significant digits rounded up on a linear
+// axis, the next decade on a log one; a peak of 0 keeps `current`.
+std::uint32_t RescaledYMax(double peak, std::uint32_t current, bool logAxis);
+
+struct TBin {
+    float value = 0;
+    float hits = 0;
+};
+
+class TLMLineGraph : public TLMGraph {
+    Q_OBJECT
+public:
+    TLMLineGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* plotList, int index);
+
+    std::uint32_t binCount = 0;
+    std::uint32_t curveCount = 128;
+    std::uint16_t xBinNum = 0;
+    std::uint16_t yBinNum = 0;
+    std::uint16_t xCumType = 0;
+    std::uint16_t yCumType = 0;
+    std::uint16_t xBinSumType = 0;
+    std::uint16_t yBinSumType = 0;
+    std::vector<TBin> bins;  // curveCount × binCount, curve-major
+
+    void SetBinning(int xBins, int yBins, int ySumType, int xSumType, int yCum, int xCum);
+    const TBin& Bin(std::uint32_t curve, std::uint32_t j) const { return bins[curve * binCount + j]; }
+
+    virtual void DrawCurves(QImage& img, QPainter& p);
+    virtual std::uint32_t BinCount() const;
+    void DrawData(QImage& img, QPainter& p) override;
+
+    // Fills the bins from the data set and rescales y max (no drawing).
+    void ComputeBins();
+
+protected:
+    // Bar or curve height in pixels of a bin value; false when a log axis skips it.
+    bool BinHeight(float v, int& h) const;
+    QColor CurveColor(std::uint32_t curve) const;
+    void DrawOwnYLabels(QImage& img, QPainter& p);
+};
+
+class TLMHistgrGraph : public TLMLineGraph {
+    Q_OBJECT
+public:
+    TLMHistgrGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* plotList, int index);
+
+    std::uint32_t BinCount() const override;
+    long double XBinScale() const override;
+    long double XFromPixel(int px) const override { return TLMGraph::XFromPixel(px); }
+    void DrawCurves(QImage& img, QPainter& p) override;
+};
+
+}  // namespace ae

@@ -1,0 +1,297 @@
+#include "plots/TLMPageControl.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTimer>
+#include <filesystem>
+
+#include "plots/TLMLineGraph.h"
+#include "plots/TLMPointGraph.h"
+#include "selection/EventScan.h"
+#include "selection/TCommonData.h"
+#include "shell/AOptions.h"
+#include "shell/AProtocol.h"
+#include "shell/LangText.h"
+#include "shell/UserPrompt.h"
+
+namespace ae {
+namespace {
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+TPageSurface::TPageSurface(TLMTabSheet& sheet) : QWidget(&sheet), sheet_(sheet) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TPageSurface::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const std::string error = sheet_.PaintPage(p, width(), height());
+    if (!error.empty()) sheet_.Owner().ReportPaintError(error);
+}
+
+void TPageSurface::resizeEvent(QResizeEvent* e) {
+    sheet_.LayoutPlots(e->size().width(), e->size().height());
+}
+
+TLMTabSheet::TLMTabSheet(TLMPageControl& owner, TPlotContext& ctx, int slotCount)
+    : QWidget(nullptr), owner_(owner), ctx_(ctx) {
+    surface = new TPageSurface(*this);
+    plotList.assign(static_cast<std::size_t>(std::max(slotCount, 0)), nullptr);
+}
+
+TLMTabSheet::~TLMTabSheet() = default;  // the plots are children of the surface
+
+void TLMTabSheet::resizeEvent(QResizeEvent* e) { surface->resize(e->size()); }
+
+TLMGraph* TLMTabSheet::AddDiagram(const DiagramDesc& d) {
+    const int cols = ctx_.gridCols, rows = ctx_.gridRows;
+    if (!(d.pl <= cols && d.pr <= cols && d.pt <= rows && d.pb <= rows)) return nullptr;
+    if (d.grType < 0 || d.grType > 2) return nullptr;
+    std::size_t slot = 0;
+    while (slot < plotList.size() && plotList[slot]) ++slot;
+    if (slot == plotList.size()) return nullptr;
+    const int idx = static_cast<int>(slot);
+    TLMGraph* g = nullptr;
+    if (d.grType == kPointPlot) {
+        g = new TLMPointGraph(surface, ctx_, &plotList, idx);
+    } else {
+        TLMLineGraph* line = d.grType == kLineGraph ? new TLMLineGraph(surface, ctx_, &plotList, idx)
+                                                    : new TLMHistgrGraph(surface, ctx_, &plotList, idx);
+        line->SetBinning(d.xBinNum, d.yBinNum, d.yBinSumType, d.xBinSumType, d.yCumType, d.xCumType);
+        g = line;
+    }
+    try {
+        g->Configure(TRect{d.pl, d.pt, d.pr, d.pb}, d.title, d.specialChannels, d.yLog, d.yMax, d.yMin, d.yPar,
+                     d.xLog, d.xMax, d.xMin, d.xPar, d.noColor);
+    } catch (...) {
+        delete g;
+        throw;
+    }
+    plotList[slot] = g;
+    g->show();
+    return g;
+}
+
+std::vector<TLMGraph*> TLMTabSheet::Plots() const {
+    std::vector<TLMGraph*> v;
+    for (TLMGraph* g : plotList)
+        if (g) v.push_back(g);
+    return v;
+}
+
+void TLMTabSheet::LayoutPlots(int width, int height) {
+    TCommonData& cd = *ctx_.common;
+    cd.pageWidth = width;
+    cd.pageHeight = height;
+    cd.cellWidth = width / std::max(ctx_.gridCols, 1);
+    cd.cellHeight = height / std::max(ctx_.gridRows, 1);
+    for (TLMGraph* g : plotList)
+        if (g) g->Layout();
+}
+
+std::string TLMTabSheet::PaintPage(QPainter& target, int width, int height) {
+    TCommonData& cd = *ctx_.common;
+    cd.pageWidth = width;
+    cd.pageHeight = height;
+    cd.cellWidth = width / std::max(ctx_.gridCols, 1);
+    cd.cellHeight = height / std::max(ctx_.gridRows, 1);
+    const int scheme = ctx_.options ? ctx_.options->colorScheme : 0;
+    target.fillRect(QRect(0, 0, width, height), QColor::fromRgb(0xFF000000u | SchemeColor(scheme, kClrBackground)));
+    const bool intoImage = target.device() != surface;
+    std::string error;
+    for (TLMGraph* g : plotList) {
+        if (!g) continue;
+        try {
+            g->RedrawIfNeeded();
+        } catch (const ELMData& e) {
+            error = TimeOrderMessage(e);
+            for (TLMGraph* rest : plotList)
+                if (rest) rest->dirty = false;
+            break;
+        }
+        if (intoImage && !g->image.isNull()) target.drawImage(g->geometry().topLeft(), g->image);
+        else g->update();
+    }
+    cd.redrawAll = false;
+    return error;
+}
+
+QImage TLMTabSheet::Render(int width, int height, std::string* error) {
+    QImage page(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    QPainter p(&page);
+    const std::string e = PaintPage(p, page.width(), page.height());
+    if (error) *error = e;
+    return page;
+}
+
+TLMPageControl::TLMPageControl(QWidget* parent, AOptions& options, ATestSetup& setup, AProtocol& protocol,
+                               UserPrompt& prompt, TCommonData& common)
+    : QTabWidget(parent) {
+    ctx_.options = &options;
+    ctx_.setup = &setup;
+    ctx_.protocol = &protocol;
+    ctx_.prompt = &prompt;
+    ctx_.common = &common;
+    ctx_.repaintAll = [this] { RedrawAll(); };
+    ctx_.setTimeRangeAll = [this](int from, int to) { SetTimeRangeAll(from, to); };
+    common.SetDataSet(&dataSet);
+}
+
+TLMPageControl::~TLMPageControl() {
+    DestroyPages();
+    if (ctx_.common->dataSet == &dataSet) ctx_.common->dataSet = nullptr;
+}
+
+std::vector<TLMTabSheet*> TLMPageControl::Pages() const {
+    std::vector<TLMTabSheet*> v;
+    for (int i = 0; i < count(); ++i)
+        if (auto* s = qobject_cast<TLMTabSheet*>(widget(i))) v.push_back(s);
+    return v;
+}
+
+void TLMPageControl::DestroyPages() {
+    while (count() > 0) {
+        QWidget* w = widget(0);
+        removeTab(0);
+        delete w;
+    }
+}
+
+void TLMPageControl::Warn(const std::string& text) {
+    ctx_.prompt->Message(LangText("StrWarning"), text, PromptIcon::Information);
+}
+
+void TLMPageControl::BuildPages(const DiagramSystemDesc& sys, bool stopOnError) {
+    systemName = sys.name;
+    ctx_.gridCols = std::max(sys.columns, 1);
+    ctx_.gridRows = std::max(sys.rows, 1);
+    const int slotCount = ctx_.gridCols * ctx_.gridRows;
+    for (const DiagramPageDesc& pd : sys.pages) {
+        auto* sheet = new TLMTabSheet(*this, ctx_, slotCount);
+        addTab(sheet, QString::fromStdString(pd.name));
+        for (const DiagramDesc& d : pd.diagrams) {
+            try {
+                sheet->AddDiagram(d);
+            } catch (const EPlotConfig& e) {
+                Warn(LangFormat("MSG_Error_loading_XML", e.what()));
+                if (stopOnError) return;
+            }
+        }
+        sheet->surface->resize(sheet->size());
+    }
+}
+
+void TLMPageControl::BuildBuiltIn() {
+    ctx_.options->diagramsFile.clear();
+    BuildPages(BuiltInDiagramSystem(), true);
+}
+
+void TLMPageControl::LoadSystemFile(const std::string& path) {
+    DiagramSystemDesc sys;
+    try {
+        sys = ReadDiagramSystemFile(path);
+    } catch (const EDiagramFormat&) {
+        Warn(LangText("MSG_Invalid_XML_format"));
+        return;
+    } catch (const EDiagramLoad& e) {
+        Warn(LangFormat("MSG_Error_loading_XML", e.what()));
+        return;
+    }
+    BuildPages(sys, true);
+}
+
+void TLMPageControl::AfterBuild() {
+    if (dataSet.IsLoaded() && ctx_.options->timeAxisFromFile)
+        SetTimeRangeAll(0, TruncPixel(dataSet.timeAxisEnd));
+    for (TLMTabSheet* s : Pages()) s->surface->setGeometry(s->rect());
+}
+
+void TLMPageControl::BuildStartupSystem() {
+    AOptions& o = *ctx_.options;
+    o.ResetZoom();
+    hide();
+    DestroyPages();
+    show();
+    std::string folder = programFolder.empty() ? ProgramFolder() : programFolder;
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    // The default or the last used diagram system file, else the built-in configuration.
+    auto fromFile = [&](const std::string& path, const char* missingKey) {
+        if (FileExists(path)) {
+            o.diagramsFile = path;
+            LoadSystemFile(path);
+        } else {
+            Warn(LangFormat(missingKey, path));
+            BuildBuiltIn();
+        }
+    };
+    if (o.startUpGraph == 1) fromFile(folder + kDefaultDiagramFile, "StrMainPlotSetNotExist");
+    else if (o.startUpGraph == 2) fromFile(o.lastDiagramsFile, "StrLastUsedSetNotExist");
+    else BuildBuiltIn();
+    AfterBuild();
+}
+
+void TLMPageControl::BuildSystemFromFile(const std::string& path) {
+    ctx_.options->ResetZoom();
+    hide();
+    DestroyPages();
+    show();
+    if (FileExists(path)) {
+        ctx_.options->diagramsFile = path;
+        LoadSystemFile(path);
+    } else {
+        Warn(LangFormat("StrErrorTemporaryPlotSet", path));
+        BuildBuiltIn();
+    }
+    AfterBuild();
+}
+
+bool TLMPageControl::OpenDataFile(const std::string& path) {
+    try {
+        LoadDataSet(dataSet, path);
+    } catch (const EDataFileText& e) {
+        ctx_.prompt->Message(LangText("StrWarning"), e.what(), PromptIcon::Warning);
+        BuildStartupSystem();
+        return false;
+    } catch (const std::exception&) {
+        ctx_.prompt->Message(LangText("StrWarning"), LangText("StrFileLoadErr"), PromptIcon::Warning);
+        BuildStartupSystem();
+        return false;
+    }
+    ctx_.common->SetDataSet(&dataSet);
+    BuildStartupSystem();
+    ctx_.protocol->AddLine("Data loaded\t" + path);
+    return true;
+}
+
+void TLMPageControl::RedrawAll() {
+    for (TLMTabSheet* s : Pages())
+        for (TLMGraph* g : s->Plots()) g->MarkDirty();
+}
+
+void TLMPageControl::SetTimeRangeAll(std::int32_t from, std::int32_t to) {
+    for (TLMTabSheet* s : Pages())
+        for (TLMGraph* g : s->Plots()) g->SetTimeRange(from, to);
+}
+
+void TLMPageControl::ResetTimeAxes() {
+    ctx_.options->timeWindowOn = false;
+    if (ctx_.options->timeAxisFromFile) {
+        SetTimeRangeAll(0, TruncPixel(dataSet.timeAxisEnd));
+    } else {
+        for (TLMTabSheet* s : Pages())
+            for (TLMGraph* g : s->Plots()) g->RestoreTimeRange();
+    }
+}
+
+void TLMPageControl::ReportPaintError(const std::string& text) {
+    QTimer::singleShot(0, this, [this, text] {
+        ctx_.prompt->Message(LangText("StrError"), text, PromptIcon::Warning);
+    });
+}
+
+}  // namespace ae

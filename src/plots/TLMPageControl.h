@@ -1,0 +1,101 @@
+#pragma once
+// Pages of plots: each page a grid of cells holding plots; the page control holds the pages,
+// the program's one data set, and the operations on every plot at once.
+#include <QTabWidget>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datafiles/LMDataSet.h"
+#include "plots/DiagramFile.h"
+#include "plots/TLMGraph.h"
+#include "plots/TPlotContext.h"
+
+namespace ae {
+
+class TLMPageControl;
+class TLMTabSheet;
+
+// The paint box filling a page.
+class TPageSurface : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPageSurface(TLMTabSheet& sheet);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    TLMTabSheet& sheet_;
+};
+
+class TLMTabSheet : public QWidget {
+    Q_OBJECT
+public:
+    TLMTabSheet(TLMPageControl& owner, TPlotContext& ctx, int slotCount);
+    ~TLMTabSheet() override;
+
+    TPageSurface* surface = nullptr;
+    std::vector<TLMGraph*> plotList;  // one slot per cell of the grid; owned (children of surface)
+
+    // Builds a plot from a diagram in the first empty slot; null when skipped (the cells do
+    // not fit the grid, an unknown kind, no slot left). EPlotConfig from the channel list.
+    TLMGraph* AddDiagram(const DiagramDesc& d);
+    std::vector<TLMGraph*> Plots() const;
+    // Recomputes the cells from a surface of the given size and lays out every plot.
+    void LayoutPlots(int width, int height);
+    // Paints the page into `target` (the surface, or an image): background, then every plot.
+    // A plot failing on records out of time order stops the page and returns the message.
+    std::string PaintPage(QPainter& target, int width, int height);
+    // The page drawn into an image of the given size, as the surface would show it.
+    QImage Render(int width, int height, std::string* error = nullptr);
+    TLMPageControl& Owner() const { return owner_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    TLMPageControl& owner_;
+    TPlotContext& ctx_;
+};
+
+class TLMPageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    TLMPageControl(QWidget* parent, AOptions& options, ATestSetup& setup, AProtocol& protocol,
+                   UserPrompt& prompt, TCommonData& common);
+    ~TLMPageControl() override;
+
+    std::string systemName = "Plot system";
+    LMDataSet dataSet;
+
+    void BuildStartupSystem();
+    void BuildSystemFromFile(const std::string& path);
+    bool OpenDataFile(const std::string& path);
+    void RedrawAll();
+    void SetTimeRangeAll(std::int32_t from, std::int32_t to);
+    void ResetTimeAxes();
+
+    std::vector<TLMTabSheet*> Pages() const;
+    TPlotContext& Context() { return ctx_; }
+    // Folder of "VLT-WIN.XML"; the program folder unless set.
+    std::string programFolder;
+
+    // Shows a time-order message once per failed page paint.
+    void ReportPaintError(const std::string& text);
+
+private:
+    void DestroyPages();
+    void BuildBuiltIn();
+    // Loads a diagram system file into pages; messages for every failure.
+    void LoadSystemFile(const std::string& path);
+    void BuildPages(const DiagramSystemDesc& sys, bool stopOnError);
+    void AfterBuild();
+    void Warn(const std::string& text);
+
+    TPlotContext ctx_;
+};
+
+}  // namespace ae

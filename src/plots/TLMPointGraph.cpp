@@ -1,0 +1,264 @@
+#include "plots/TLMPointGraph.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "evaluation/ATestSetup.h"
+#include "selection/EventScan.h"
+#include "selection/TCommonData.h"
+#include "shell/AOptions.h"
+#include "shell/AProtocol.h"
+
+namespace ae {
+namespace {
+
+constexpr std::uint32_t kNothing = 0xFFFFFFFFu;
+
+// The mapping of one pass, computed once: bounds, log flags, origin and scale of both axes.
+struct PointMap {
+    std::uint32_t* memo = nullptr;
+    QRgb* const* rows = nullptr;
+    int width = 0, height = 0;
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    bool xLog = false, yLog = false;
+    double x0 = 0, y0 = 0, xs = 0, ys = 0;
+    int left = 0, bottom = 0;
+    int size = 1;
+
+    void Block(int col, int row, QRgb c) const {
+        int c0, r0;
+        if (size == 2) {
+            c0 = col;
+            r0 = row - 1;
+        } else {
+            const int half = size / 2;
+            c0 = col - half;
+            r0 = row - half;
+        }
+        const int c1 = std::min(c0 + size, width), r1 = std::min(r0 + size, height);
+        c0 = std::max(c0, 0);
+        r0 = std::max(r0, 0);
+        for (int r = r0; r < r1; ++r)
+            for (int k = c0; k < c1; ++k) rows[r][k] = c;
+    }
+
+    void Put(double x, double y, std::uint32_t colour) const {
+        if (!(xMin <= x && x <= xMax && yMin <= y && y <= yMax)) return;
+        if (xLog) x = std::log10(x == 0 ? 1.0 : x);
+        if (yLog) y = std::log10(y == 0 ? 1.0 : y);
+        const int col = left + static_cast<int>((x - x0) * xs);
+        const int row = bottom - static_cast<int>((y - y0) * ys);
+        if (static_cast<unsigned>(col) >= static_cast<unsigned>(width) ||
+            static_cast<unsigned>(row) >= static_cast<unsigned>(height))
+            return;
+        std::uint32_t& m = memo[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                                static_cast<std::size_t>(col)];
+        if (m == colour) return;
+        m = colour;
+        if (size == 1) rows[row][col] = 0xFF000000u | colour;
+        else Block(col, row, 0xFF000000u | colour);
+    }
+};
+
+// The event scan of one pass: a first hit opens an event (counted in the data set); the
+// other hits of an event pass only with shadow hits on.
+struct EventGate {
+    EventGate(bool eventView, bool shadowHits, const ATestSetup* setup, LMDataSet& dataSet)
+        : on(eventView), shadows(shadowHits), ds(dataSet) {
+        if (on) scan.Reset(setup ? EventWindow::FromMicroseconds(setup->mpt, setup->lockout) : EventWindow{});
+    }
+    bool Admit(const LMShortHit& h, bool& first) {
+        if (!on) return true;
+        first = scan.Next(h) == kFirstHit;
+        if (first) {
+            ds.eventCount = ++events;
+            firstChannel = h.channel;
+            return true;
+        }
+        return shadows;
+    }
+    bool on, shadows;
+    LMDataSet& ds;
+    EventScan scan;
+    std::uint8_t firstChannel = 0;
+    std::int32_t events = 0;
+};
+
+double Seconds(const LMShortHit& h) { return static_cast<double>(h.time.Ticks()) / kTicksPerSecond; }
+
+}  // namespace
+
+TLMPointGraph::TLMPointGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* list, int idx)
+    : TLMGraph(owner, ctx, list, idx) {
+    kind = kPointPlot;
+}
+
+bool TLMPointGraph::BeginPass(QImage& img) {
+    const int w = img.width(), h = img.height();
+    if (w <= 0 || h <= 0) return false;
+    if (!std::isfinite(xScale) || !std::isfinite(yScale)) return false;
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    pixelMemo.assign(n, kNothing);
+    rowTable.resize(static_cast<std::size_t>(h));
+    for (int r = 0; r < h; ++r) rowTable[static_cast<std::size_t>(r)] = reinterpret_cast<QRgb*>(img.scanLine(r));
+    return true;
+}
+
+namespace {
+
+PointMap MapOf(const TLMPointGraph& g, const QImage& img, std::vector<std::uint32_t>& memo,
+               const std::vector<QRgb*>& rows, int pointSize) {
+    PointMap m;
+    m.memo = memo.data();
+    m.rows = rows.data();
+    m.width = img.width();
+    m.height = img.height();
+    m.xMin = g.xMin, m.xMax = g.xMax, m.yMin = g.yMin, m.yMax = g.yMax;
+    m.xLog = g.xLog, m.yLog = g.yLog;
+    m.x0 = g.xLog ? std::log10(g.xMin == 0 ? 1.0 : g.xMin) : g.xMin;
+    m.y0 = g.yLog ? std::log10(g.yMin == 0 ? 1.0 : g.yMin) : g.yMin;
+    m.xs = g.xScale, m.ys = g.yScale;
+    m.left = g.area.left, m.bottom = g.area.bottom;
+    m.size = std::clamp(pointSize, 1, 10);
+    return m;
+}
+
+// Channels 1..128 that are checked (and, with special channels, among them), by channel byte.
+std::array<bool, 256> ChannelTable(const AOptions* o, const ChannelMask* special) {
+    std::array<bool, 256> t{};
+    for (int c = 1; c <= kMaxChannel; ++c) {
+        bool on = !o || o->checkedChan[static_cast<std::size_t>(c - 1)];
+        if (special && !special->Has(c)) on = false;
+        t[static_cast<std::size_t>(c)] = on;
+    }
+    return t;
+}
+
+}  // namespace
+
+void TLMPointGraph::DrawDeletedPass(QImage& img) {
+    LMDataSet* ds = Data();
+    if (!ds || !BeginPass(img)) return;
+    const AOptions* o = ctx_.options;
+    const PointMap m = MapOf(*this, img, pixelMemo, rowTable, o ? o->pointSize : 1);
+    const std::uint32_t colour = SchemeColor(ColorScheme(), kClrDeleted);
+    const bool window = o && o->timeWindowOn;
+    const double from = window ? o->timeFrom : 0, to = window ? o->timeTo : 0;
+    const auto xp = static_cast<std::uint32_t>(xParam), yp = static_cast<std::uint32_t>(yParam);
+    for (const LMShortHit& h : ds->Records()) {
+        if (!h.IsDeleted() || h.kind != kHit) continue;
+        if (h.channel < 1 || h.channel > kMaxChannel) continue;
+        if (window) {
+            const double t = Seconds(h);
+            if (t < from || t > to) continue;
+        }
+        m.Put(HitValue(h, xp), HitValue(h, yp), colour);
+    }
+}
+
+void TLMPointGraph::DrawMainPass(QImage& img) {
+    LMDataSet* ds = Data();
+    if (!ds) return;
+    ds->eventCount = 0;
+    if (!BeginPass(img)) return;
+    const AOptions* o = ctx_.options;
+    const ATestSetup* setup = ctx_.setup;
+    const PointMap m = MapOf(*this, img, pixelMemo, rowTable, o ? o->pointSize : 1);
+    const int scheme = ColorScheme();
+    const int viewType = o ? o->viewType : 1;
+    const bool events = o && o->eventView;
+    const bool shadows = o && o->shadowHits;
+    const bool window = o && o->timeWindowOn;
+    const double from = window ? o->timeFrom : 0, to = window ? o->timeTo : 0;
+    const bool showParam = o && o->showParamData &&
+                           (xParam == kParParametric || yParam == kParParametric);
+    const auto xp = static_cast<std::uint32_t>(xParam), yp = static_cast<std::uint32_t>(yParam);
+    const bool xPar = xParam == kParParametric, yPar = yParam == kParParametric;
+    const bool convert = (xPar || yPar) && setup;
+
+    const std::array<bool, 256> drawn = ChannelTable(o, hasSpecialChannels ? &specialChannels : nullptr);
+    const std::array<bool, 256> checked = ChannelTable(o, nullptr);
+    const std::uint32_t hitsColour = SchemeColor(scheme, kClrHits);
+    const std::uint32_t shadowColour = SchemeColor(scheme, kClrShadow);
+    const bool oneColourShadow = viewType == 1 && !noColor;
+    std::array<std::uint32_t, 256> colours{};
+    for (int c = 0; c < 256; ++c) {
+        const bool byChannel = viewType == 0 && !noColor;
+        colours[static_cast<std::size_t>(c)] = byChannel ? ChannelColor(c) : hitsColour;
+    }
+
+    EventGate gate(events, shadows, setup, *ds);
+
+    auto value = [&](const LMShortHit& h, std::uint32_t code, bool par) {
+        const double v = HitValue(h, code);
+        return par && convert ? setup->ParP(v) : v;
+    };
+
+    for (const LMShortHit& h : ds->Records()) {
+        if (h.IsDeleted()) continue;
+        if (h.kind != kHit && h.kind != kParametric) continue;
+        if (window) {
+            const double t = Seconds(h);
+            if (t < from || t > to) continue;
+        }
+        if (h.kind == kParametric) {
+            if (!showParam) continue;
+            m.Put(value(h, xp, xPar), value(h, yp, yPar), hitsColour);
+            continue;
+        }
+        bool first = true;
+        if (!gate.Admit(h, first)) continue;
+        if (!drawn[h.channel]) continue;
+        if (!first && !checked[gate.firstChannel]) continue;
+        const std::uint32_t colour = first ? colours[h.channel] : (oneColourShadow ? hitsColour : shadowColour);
+        m.Put(value(h, xp, xPar), value(h, yp, yPar), colour);
+    }
+}
+
+void TLMPointGraph::DrawSelectionPass(QImage& img) {
+    LMDataSet* ds = Data();
+    if (!ds) return;
+    ds->eventCount = 0;
+    if (!BeginPass(img)) return;
+    const AOptions* o = ctx_.options;
+    const ATestSetup* setup = ctx_.setup;
+    const PointMap m = MapOf(*this, img, pixelMemo, rowTable, o ? o->pointSize : 1);
+    const bool events = o && o->eventView;
+    const bool shadows = o && o->shadowHits;
+    const bool window = o && o->timeWindowOn;
+    const double from = window ? o->timeFrom : 0, to = window ? o->timeTo : 0;
+    const auto xp = static_cast<std::uint32_t>(xParam), yp = static_cast<std::uint32_t>(yParam);
+    const std::array<bool, 256> drawn = ChannelTable(o, hasSpecialChannels ? &specialChannels : nullptr);
+    const std::array<bool, 256> checked = ChannelTable(o, nullptr);
+    const std::uint32_t grouped = SchemeColor(ColorScheme(), kClrGrouped);
+
+    EventGate gate(events, shadows, setup, *ds);
+    for (const LMShortHit& h : ds->Records()) {
+        if (h.IsDeleted() || h.kind != kHit) continue;
+        bool first = true;
+        if (!gate.Admit(h, first)) continue;
+        if (!drawn[h.channel]) continue;
+        if (!first && !checked[gate.firstChannel]) continue;
+        const std::uint32_t frames = h.frames & 0xFFu;
+        if (!h.IsGrouped() && frames == 0) continue;
+        if (window) {
+            const double t = Seconds(h);
+            if (t < from || t > to) continue;
+        }
+        std::uint32_t colour = grouped;
+        if (!h.IsGrouped()) colour = FramePaletteColor(31 - std::countl_zero(frames));
+        m.Put(HitValue(h, xp), HitValue(h, yp), colour);
+    }
+}
+
+void TLMPointGraph::DrawData(QImage& img, QPainter&) {
+    const AOptions* o = ctx_.options;
+    if (o && o->showDeleted) DrawDeletedPass(img);
+    TPerfLogger timing("drawAll");
+    DrawMainPass(img);
+    const int viewType = o ? o->viewType : 1;
+    if (viewType == 0 || (viewType == 2 && !noColor)) DrawSelectionPass(img);
+}
+
+}  // namespace ae
