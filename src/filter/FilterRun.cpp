@@ -166,8 +166,11 @@ FilterRunResult RunFilter(AFilter& filter, const FilterRunOptions& options, User
         for (bool more = in.ReadNext(); more; more = in.ReadNext()) {
             if (hook) hook(RunStep::kRecord);
             if (progress && ++done % kProgressStep == 0) progress->Report(done, total);
-            const bool keep = in.IsHit() ? hitDecision() : keepNonHit();
-            if (write && keep) out.Append(in);
+            if (in.IsHit()) {
+                if (hitDecision() && write) out.Append(in);
+            } else if (write && keepNonHit()) {
+                out.Append(in);
+            }
             if (in.IsEndOfData()) {
                 end = true;
                 break;
