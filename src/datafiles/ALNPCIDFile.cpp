@@ -139,6 +139,7 @@ void ALNPCIDFile::BuildCalibration() {
         c.freq1 = le16(&rec[kChFreq1]);
         c.devType = le16(&rec[kChDevType]);
         c.kuV = c.dADC / std::pow(10.0, c.gain / 20.0);
+        c.kuVdB = c.kuV > 0 ? 20.0 * std::log10(c.kuV) : 0.0;
     }
 }
 
@@ -200,7 +201,7 @@ ALNPCIHitFeatures ALNPCIDFile::HitFeatures() const {
 
     const double eRatio = e * 1000.0 / cal.freq1;
     if (energyDefined && cal.freq1 != 0 && Positive(eRatio) && Positive(cal.kuV)) {
-        f.energy = 10.0 * std::log10(eRatio) + 20.0 * std::log10(cal.kuV);
+        f.energy = 10.0 * std::log10(eRatio) + cal.kuVdB;
     } else {
         f.energy = 1.0;
     }

@@ -76,6 +76,7 @@ struct ALNPCIChannelCalibration {
     std::uint16_t freq1 = 0;
     std::uint16_t devType = 0;
     double kuV = 0;
+    double kuVdB = 0;         // 20·log10(K_uV), worked out once per channel
 };
 
 // The words of a time-bearing record or hit as the file holds them (data offsets 0 to 29).
