@@ -8,7 +8,7 @@ packages=(
     libpugixml-dev libsimpleini-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    hyperfine fonts-dejavu-core
+    hyperfine time fonts-dejavu-core
 )
 
 missing=()
