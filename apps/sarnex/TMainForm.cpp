@@ -338,7 +338,11 @@ void TMainForm::BuildControls() {
     top->addLayout(buttons, 6, 0, 1, 2);
     connect(help, &QPushButton::clicked, this, &TMainForm::ShowHelp);
     connect(about, &QPushButton::clicked, this, &TMainForm::ShowAbout);
-    connect(hide, &QPushButton::clicked, this, &QWidget::hide);
+    connect(hide, &QPushButton::clicked, this, [this] {
+        // Without a notification area a hidden window could not be brought back.
+        if (tray_) hide();
+        else showMinimized();
+    });
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
     auto* helpKey = new QAction(this);
     helpKey->setShortcut(QKeySequence(Qt::Key_F1));

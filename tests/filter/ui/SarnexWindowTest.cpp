@@ -140,6 +140,12 @@ private slots:
         QCOMPARE(g->cell(0, 1), QStringLiteral("Time"));
         QTest::keyClick(g, Qt::Key_Up, Qt::ShiftModifier);  // first data row: nothing
         QCOMPARE(g->cell(0, 1), QStringLiteral("Time"));
+        QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(g->cell(0, 2), QStringLiteral("Time"));
+        QCOMPARE(g->currentGridRow(), 2);
+        QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);  // last row: nothing
+        QCOMPARE(g->cell(0, 2), QStringLiteral("Time"));
+        QCOMPARE(g->gridRowCount(), 3);
         QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(g->gridRowCount(), 2);
         g->setCell(0, 1, QStringLiteral("Channel"));
