@@ -340,7 +340,7 @@ void TMainForm::BuildControls() {
     connect(about, &QPushButton::clicked, this, &TMainForm::ShowAbout);
     connect(hide, &QPushButton::clicked, this, [this] {
         // Without a notification area a hidden window could not be brought back.
-        if (tray_) hide();
+        if (tray_) this->hide();
         else showMinimized();
     });
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
