@@ -231,24 +231,28 @@ void TMainForm::BuildControls() {
     radioDatasets_->setObjectName(QStringLiteral("RadioGroupEventType"));
     radioDatasets_->setItemIndex(0);
     dl->addWidget(radioDatasets_, 0, 0, 2, 1);
-    auto* ev = Group("GroupEvents", " First Hits (Events) ", ds);
-    auto* el = new QGridLayout(ev);
-    editMPT_ = Edit("EditMPT", ev);
-    editLOCK_ = Edit("EditLOCK", ev);
-    el->addWidget(Label("LabelMPT", "MPT, us:", ev), 0, 0);
-    el->addWidget(editMPT_, 0, 1);
-    el->addWidget(Label("LabelLOCK", "LOCK, us :", ev), 1, 0);
-    el->addWidget(editLOCK_, 1, 1);
-    dl->addWidget(ev, 0, 1);
-    auto* mech = Group("GroupMech", " Mechanical Interferences ", ds);
-    auto* ml = new QGridLayout(mech);
-    editBack_ = Edit("EditBackWard", mech);
-    editForward_ = Edit("EditForward", mech);
-    ml->addWidget(Label("LabelBack", "Back, us:", mech), 0, 0);
-    ml->addWidget(editBack_, 0, 1);
-    ml->addWidget(Label("LabelForward", "Forward, us:", mech), 1, 0);
-    ml->addWidget(editForward_, 1, 1);
-    dl->addWidget(mech, 1, 1);
+    // A group of two labelled time fields: label name, label text, edit name, twice.
+    using FieldNames = std::array<const char*, 6>;
+    auto timeGroup = [ds](const char* name, const char* title, const FieldNames& f, QLineEdit*& first,
+                          QLineEdit*& second) {
+        auto* g = Group(name, title, ds);
+        auto* gl = new QGridLayout(g);
+        first = Edit(f[2], g);
+        second = Edit(f[5], g);
+        gl->addWidget(Label(f[0], f[1], g), 0, 0);
+        gl->addWidget(first, 0, 1);
+        gl->addWidget(Label(f[3], f[4], g), 1, 0);
+        gl->addWidget(second, 1, 1);
+        return g;
+    };
+    dl->addWidget(timeGroup("GroupEvents", " First Hits (Events) ",
+                            {"LabelMPT", "MPT, us:", "EditMPT", "LabelLOCK", "LOCK, us :", "EditLOCK"}, editMPT_,
+                            editLOCK_),
+                  0, 1);
+    dl->addWidget(timeGroup("GroupMech", " Mechanical Interferences ",
+                            {"LabelBack", "Back, us:", "EditBackWard", "LabelForward", "Forward, us:", "EditForward"},
+                            editBack_, editForward_),
+                  1, 1);
     top->addWidget(ds, 3, 0, 1, 2);
     connect(radioDatasets_, &ui::TRadioGroup::itemClicked, this, &TMainForm::OnDatasets);
     OnDatasets(0);
