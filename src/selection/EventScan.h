@@ -65,6 +65,18 @@ public:
         return static_cast<EventClass>(int{second} | int{!second && !opens} << 1);
     }
 
+    // For passes that walk every record without branching on the kind: classifies the hit
+    // at t only when `counted`; true when it opens an event. Same errors as Next.
+    bool OpensIf(bool counted, std::uint64_t t) {
+        if (counted && t < first_) [[unlikely]]
+            ElmBackwards(t);
+        const std::uint64_t delay = t - first_;
+        const bool opens = counted & (delay > openAbove_);
+        delay_ = counted ? delay : delay_;
+        first_ = opens ? t : first_;
+        return opens;
+    }
+
     // Delay of the last classified hit after its event's first hit, in ticks (for a first
     // hit: since the previous first hit).
     std::uint64_t DelayTicks() const { return delay_; }

@@ -9,7 +9,7 @@ namespace ae {
 namespace {
 
 // The frame bit only ever lands on hits that carry no status bits.
-bool Frameable(const LMShortHit& h) { return h.kind == kHit && h.status == 0; }
+bool Frameable(const LMShortHit& h) { return (h.kind == kHit) & (h.status == 0); }
 
 std::int32_t CountFramed(std::span<const LMShortHit> records) {
     std::int32_t n = 0;
@@ -181,13 +181,14 @@ std::int32_t MarkPassW(std::span<LMShortHit> records, const CompiledFrame& frame
     }
     EventScan events = *scan;  // kept in registers
     bool taken = false;        // hits before the first first hit belong to no event
+    // Every record is visited without a branch on its kind or class: they alternate at random.
     for (auto& h : records) {
-        if (!Frameable(h)) continue;
-        const bool opens = events.Next(h) == kFirstHit;
+        const bool counted = Frameable(h);
+        const bool opens = events.OpensIf(counted, h.time.Ticks());
         const bool in = Inside<KX, KY, kFull>(f, h);
-        taken = opens ? in : taken;  // no branch on the hit's class
-        h.frames = static_cast<std::uint16_t>(h.frames | (taken ? bit : 0u));
-        framed += h.frames != 0 ? 1 : 0;
+        taken = opens ? in : taken;
+        h.frames = static_cast<std::uint16_t>(h.frames | (counted & taken ? bit : 0u));
+        framed += counted & (h.frames != 0) ? 1 : 0;
     }
     *scan = events;
     return framed;

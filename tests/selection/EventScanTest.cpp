@@ -99,3 +99,21 @@ TEST(EventScan, DelayInWholeMicrosecondsIsTruncated) {
 
 }  // namespace
 }  // namespace ae
+
+namespace ae {
+namespace {
+
+TEST(EventScan, OpensIfSkipsRecordsNotCounted) {
+    EventScan scan(100, 1000);
+    EXPECT_TRUE(scan.OpensIf(true, 4'000'000));
+    EXPECT_FALSE(scan.OpensIf(false, 1));            // earlier, but not counted: no error
+    EXPECT_FALSE(scan.OpensIf(false, 9'000'000));    // would open, but not counted
+    EXPECT_EQ(scan.FirstHitTime().Ticks(), 4'000'000u);
+    EXPECT_FALSE(scan.OpensIf(true, 4'000'400));     // second hit
+    EXPECT_EQ(scan.DelayTicks(), 400u);
+    EXPECT_TRUE(scan.OpensIf(true, 4'004'001));
+    EXPECT_THROW(scan.OpensIf(true, 4'004'000), ELMData);
+}
+
+}  // namespace
+}  // namespace ae
