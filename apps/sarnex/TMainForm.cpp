@@ -58,6 +58,7 @@ public:
         const std::uint64_t scale = total > INT_MAX ? total / INT_MAX + 1 : 1;
         bar_->setMaximum(static_cast<int>(total / scale));
         bar_->setValue(static_cast<int>(done / scale));
+        bar_->repaint();  // the run holds the window thread; paint the bar now
     }
 
 private:
