@@ -230,12 +230,13 @@ void TLMGraph::SetFont(QPainter& p) const {
     p.setFont(f);
 }
 
-void TLMGraph::TextOut(QPainter& p, int x, int y, const std::string& text) const {
+void TLMGraph::TextOut(QPainter& p, int x, int y, const std::string& text) {
     const QString s = QString::fromStdString(text);
     const QFontMetrics fm = p.fontMetrics();
     const QRect r(x, y, fm.horizontalAdvance(s), fm.height());
     p.fillRect(r, p.brush());
     p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, s);
+    labelBoxes.push_back(r);
 }
 
 int TLMGraph::TextWidth(QPainter& p, const std::string& text) const {
@@ -285,6 +286,7 @@ void TLMGraph::DrawGrid(QImage&, QPainter& p) {
 }
 
 void TLMGraph::DrawLabels(QImage& img, QPainter& p) {
+    labelBoxes.clear();
     SetFont(p);
     p.setPen(Color(kClrText));
     p.setBrush(Color(kClrBackground));

@@ -60,6 +60,7 @@ public:
     std::uint32_t cfgXMin = 0, cfgXMax = 100, cfgYMin = 0, cfgYMax = 100;
     double xScale = 1, yScale = 1;
     bool dirty = true;
+    std::vector<QRect> labelBoxes;  // texts placed by the last DrawLabels
 
     virtual bool IsInPlotArea(int x, int y) const;
     virtual void ReservedOp(int, int) {}
@@ -132,7 +133,7 @@ protected:
     void DrawFrames(QImage& img, QPainter& p);
     void SetFont(QPainter& p) const;
     // Text at (x, y) as its top-left corner, on the background brush.
-    void TextOut(QPainter& p, int x, int y, const std::string& text) const;
+    void TextOut(QPainter& p, int x, int y, const std::string& text);
     int TextWidth(QPainter& p, const std::string& text) const;
     int TextHeight(QPainter& p) const;
     // Log-adjusted minima.

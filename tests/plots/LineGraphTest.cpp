@@ -1,0 +1,133 @@
+// Line graph and histogram: binning, sums, cumulation, y max, bars.
+#include <QTest>
+
+#include "PlotRig.h"
+#include "UiTestMain.h"
+
+using namespace ae;
+using namespace ae::test;
+
+namespace {
+constexpr QRgb kBlack = 0x000000, kHits = 0x00FF00;
+
+std::vector<DispHit> HitsOverTime(int n, std::uint64_t stepUs = 10000, unsigned channel = 1) {
+    std::vector<DispHit> v;
+    for (int i = 0; i < n; ++i) v.push_back(At(5, 5, channel, Us(stepUs * static_cast<std::uint64_t>(i))));
+    return v;
+}
+}  // namespace
+
+class LineGraphTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cumulativeHitCount_data() {
+        QTest::addColumn<int>("hits");
+        QTest::addColumn<uint>("yMax");
+        QTest::newRow("37") << 37 << 37u;
+        QTest::newRow("251") << 251 << 260u;
+        QTest::newRow("1234") << 1234 << 1300u;
+    }
+    void cumulativeHitCount() {
+        QFETCH(int, hits);
+        QFETCH(uint, yMax);
+        PlotRig rig;
+        rig.options.viewType = 2;
+        rig.Load(HitsOverTime(hits));
+        auto* g = rig.Make<TLMLineGraph>(kParTime, 0, 100, kParCount, 0, 100);
+        g->SetBinning(400, 400, kSumSum, 0, kCumMinMax, 0);
+        g->Redraw();
+        QCOMPARE(g->curveCount, 1u);
+        QCOMPARE(g->binCount, std::uint32_t(kRight - kLeft));
+        QCOMPARE(g->Bin(0, g->binCount - 1).value, float(hits));
+        QCOMPARE(g->yMax, yMax);
+        // The staircase reaches the top of the curve at the last hit's column and stays there.
+        const int top = kBottom - static_cast<int>(hits * g->yScale);
+        QCOMPARE(Px(g, kRight - 5, top), kHits);
+        QCOMPARE(Px(g, kRight - 5, top - 1), kBlack);
+    }
+
+    void sumTypes_data() {
+        QTest::addColumn<int>("sumType");
+        QTest::addColumn<float>("value");
+        QTest::newRow("ignore") << int(kSumIgnore) << 0.0f;
+        QTest::newRow("ave") << int(kSumAve) << 30.0f;
+        QTest::newRow("max") << int(kSumMax) << 40.0f;
+        QTest::newRow("min stays at 0") << int(kSumMin) << 0.0f;
+        QTest::newRow("sum") << int(kSumSum) << 90.0f;
+    }
+    void sumTypes() {
+        QFETCH(int, sumType);
+        QFETCH(float, value);
+        PlotRig rig;
+        rig.options.viewType = 2;
+        rig.Load({At(5, 20), At(5, 30), At(5, 40), At(100, 99)});
+        auto* g = rig.Make<TLMHistgrGraph>(kParCounts, 0, 100, kParEnergy, 0, 250);
+        g->SetBinning(10, 0, sumType, 0, kCumNone, 0);
+        g->Redraw();
+        QCOMPARE(g->Bin(0, 0).value, value);
+        QCOMPARE(g->Bin(0, 0).hits, 3.0f);
+        QCOMPARE(g->Bin(0, 9).hits, 1.0f);  // x max falls into the last bin
+        if (sumType == kSumMin || sumType == kSumIgnore) QCOMPARE(g->yMax, 250u);  // a peak of 0 keeps y max
+    }
+
+    void cumulationTypes_data() {
+        QTest::addColumn<int>("cumType");
+        QTest::addColumn<QList<float>>("values");
+        QTest::addColumn<uint>("yMax");
+        QTest::newRow("none") << int(kCumNone) << QList<float>{1, 0, 2, 0} << 2u;
+        QTest::newRow("min-max") << int(kCumMinMax) << QList<float>{1, 1, 3, 3} << 3u;
+        QTest::newRow("max-min") << int(kCumMaxMin) << QList<float>{3, 2, 2, 0} << 3u;
+    }
+    void cumulationTypes() {
+        QFETCH(int, cumType);
+        QFETCH(QList<float>, values);
+        QFETCH(uint, yMax);
+        PlotRig rig;
+        rig.options.viewType = 2;
+        rig.Load({At(5, 1), At(25, 1), At(26, 1)});
+        auto* g = rig.Make<TLMHistgrGraph>(kParCounts, 0, 40, kParCount, 0, 100);
+        g->SetBinning(4, 0, kSumSum, 0, cumType, 0);
+        g->Redraw();
+        for (int j = 0; j < 4; ++j) QCOMPARE(g->Bin(0, j).value, values[j]);
+        QCOMPARE(g->yMax, yMax);
+    }
+
+    void histogramBars() {
+        PlotRig rig;
+        rig.Load({At(25, 1), At(25, 1), At(26, 1), At(29, 1), At(55, 1), At(56, 1)});
+        auto* g = rig.Make<TLMHistgrGraph>(kParCounts, 0, 100, kParCount, 0, 100);
+        g->SetBinning(10, 0, kSumSum, 0, kCumNone, 0);
+        g->Redraw();
+        QCOMPARE(g->yMax, 4u);
+        // 12.5 pixels per bar: bin 2 covers columns 80..91 up to the top, bin 5 columns 117..129
+        // up to half height.
+        QCOMPARE(Px(g, 80, kTop + 2), kHits);
+        QCOMPARE(Px(g, 91, kBottom - 1), kHits);
+        QCOMPARE(Px(g, 92, kBottom - 1), kBlack);
+        QCOMPARE(Px(g, 79, kBottom - 1), kBlack);
+        QCOMPARE(Px(g, 120, kBottom - 44), kHits);
+        QCOMPARE(Px(g, 120, kBottom - 47), kBlack);
+        QCOMPARE(Px(g, 100, kBottom - 5), kBlack);
+    }
+
+    // One curve per channel in view type 0; first hits only in event view, counted afresh.
+    void curvesAndEvents() {
+        PlotRig rig;
+        rig.options.viewType = 0;
+        rig.options.eventView = true;
+        rig.Load({At(5, 1, 2, Us(100000)), At(5, 1, 3, Us(100100)), At(5, 1, 3, Us(900000))});
+        auto* g = rig.Make<TLMLineGraph>(kParCounts, 0, 125, kParCount, 0, 100);
+        g->SetBinning(0, 0, kSumSum, 0, kCumNone, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            g->Redraw();
+            QCOMPARE(rig.ds.eventCount, 2);
+        }
+        QCOMPARE(g->curveCount, 128u);
+        QCOMPARE(g->Bin(1, 5).hits, 1.0f);  // channel 2
+        QCOMPARE(g->Bin(2, 5).hits, 1.0f);  // channel 3: its second hit of the first event is left out
+        QCOMPARE(g->Bin(0, 5).hits, 0.0f);
+    }
+};
+
+static const bool registered = RegisterUiTest<LineGraphTest>();
+#include "LineGraphTest.moc"

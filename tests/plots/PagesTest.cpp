@@ -1,0 +1,258 @@
+// Pages built from the built-in configuration and from diagram system files, data files opened
+// through the page control, page painting.
+#include <QTest>
+#include <fstream>
+
+#include "DispFixture.h"
+#include "TestBytes.h"
+#include "UiTestMain.h"
+#include "evaluation/ATestSetup.h"
+#include "plots/TLMLineGraph.h"
+#include "plots/TLMPageControl.h"
+#include "selection/TCommonData.h"
+#include "shell/AOptions.h"
+#include "shell/AProtocol.h"
+#include "shell/LangText.h"
+#include "shell/ScriptedPrompt.h"
+
+using namespace ae;
+using namespace ae::test;
+
+namespace {
+
+struct PagesRig {
+    AOptions options;
+    ATestSetup setup;
+    AProtocol protocol;
+    ScriptedPrompt prompt;
+    TCommonData common;
+    TempDir dir;
+    TLMPageControl pages{nullptr, options, setup, protocol, prompt, common};
+
+    PagesRig() {
+        options.startUpGraph = 0;
+        pages.programFolder = dir.path().string();
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = dir.File(name);
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::vector<TLMGraph*> Plots(int page = 0) const { return pages.Pages().at(static_cast<std::size_t>(page))->Plots(); }
+    std::string LastMessage() const { return prompt.shown.empty() ? std::string() : prompt.shown.back().text; }
+};
+
+std::string Diagram(const std::string& body) { return "<Diagram>" + body + "</Diagram>"; }
+
+std::string System(const std::string& attrs, const std::string& pages) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AE_Lumetra_Veltis Version=\"4.0\"><DiagramSystem " + attrs +
+           ">" + pages + "</DiagramSystem></AE_Lumetra_Veltis>";
+}
+
+}  // namespace
+
+class PagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void builtInConfiguration() {
+        PagesRig rig;
+        rig.pages.BuildStartupSystem();
+        QCOMPARE(rig.pages.count(), 1);
+        QCOMPARE(rig.pages.tabText(0), QString("Default Page"));
+        QCOMPARE(rig.pages.Context().gridCols, 2);
+        QCOMPARE(rig.pages.Context().gridRows, 3);
+        const auto plots = rig.Plots();
+        QCOMPARE(plots.size(), std::size_t{3});
+        QCOMPARE(plots[0]->kind, int(kPointPlot));
+        QCOMPARE(plots[1]->kind, int(kLineGraph));
+        QCOMPARE(plots[2]->kind, int(kHistogram));
+        QCOMPARE(plots[2]->cell, (TRect{0, 2, 2, 3}));
+        QCOMPARE(static_cast<TLMLineGraph*>(plots[1])->yCumType, std::uint16_t{2});
+        QCOMPARE(static_cast<TLMLineGraph*>(plots[2])->yCumType, std::uint16_t{1});
+        QCOMPARE(static_cast<TLMLineGraph*>(plots[2])->xBinNum, std::uint16_t{400});
+        QVERIFY(rig.prompt.shown.empty());
+    }
+
+    // Diagrams that do not fit the grid or are of an unknown kind are skipped; nested pages
+    // are ignored; a zero-width diagram is created.
+    void diagramFile() {
+        PagesRig rig;
+        const std::string page = "<Page Name=\"One\">" +
+                                 Diagram("<grType>0</grType><pr>7</pr><title>wide</title>") +
+                                 Diagram("<grType>1</grType><pl>1</pl><pr>8</pr>") +  // beyond 7 columns
+                                 Diagram("<grType>3</grType>") + Diagram("<pl>2</pl><pr>2</pr>") +
+                                 Diagram("<grType>2</grType><pt>1</pt><pb>2</pb><XBinNum>0</XBinNum>") +
+                                 "<Page Name=\"Nested\">" + Diagram("") + "</Page></Page><Page/>";
+        rig.options.startUpGraph = 2;
+        rig.options.lastDiagramsFile = rig.Write("d.xml", System("Name=\"Sys\" PlotNumX=\"7\" PlotNumY=\"2\"", page));
+        rig.pages.BuildStartupSystem();
+        QVERIFY(rig.prompt.shown.empty());
+        QCOMPARE(rig.pages.systemName, std::string("Sys"));
+        QCOMPARE(rig.pages.count(), 2);
+        QCOMPARE(rig.pages.tabText(1), QString("No Name"));
+        const auto plots = rig.Plots();
+        QCOMPARE(plots.size(), std::size_t{3});
+        QCOMPARE(plots[0]->title, std::string("wide"));
+        QCOMPARE(plots[1]->cell, (TRect{2, 0, 2, 1}));
+        QCOMPARE(plots[2]->kind, int(kHistogram));
+        QCOMPARE(static_cast<TLMLineGraph*>(plots[2])->BinCount(), 100u);
+        QCOMPARE(plots[2]->index, 2);
+        QCOMPARE(rig.pages.Pages()[0]->plotList.size(), std::size_t{14});
+        QCOMPARE(rig.options.diagramsFile, rig.options.lastDiagramsFile);
+        // Painting draws nothing for the zero-width plot and does not fail.
+        std::string error;
+        const QImage img = rig.pages.Pages()[0]->Render(700, 200, &error);
+        QVERIFY(error.empty());
+        QVERIFY(plots[1]->image.isNull());
+        QCOMPARE(plots[0]->image.size(), QSize(700, 100));
+    }
+
+    void gridDefaultsToOneCell() {
+        PagesRig rig;
+        rig.pages.BuildSystemFromFile(rig.Write("g.xml", System("", "<Page>" + Diagram("") + Diagram("") + "</Page>")));
+        QCOMPARE(rig.pages.Context().gridCols, 1);
+        QCOMPARE(rig.pages.Context().gridRows, 1);
+        QCOMPARE(rig.Plots().size(), std::size_t{1});  // no slot left for the second
+        QCOMPARE(rig.pages.systemName, std::string("Plot system"));
+    }
+
+    void failures_data() {
+        QTest::addColumn<int>("how");  // 0 BuildSystemFromFile, 1 start-up default file, 2 start-up last used
+        QTest::addColumn<QString>("xml");  // empty: no file
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("plots");  // plots on the first page; -1 no page
+        const QString ok = QString::fromStdString(System("PlotNumX=\"2\"", "<Page>" + Diagram("") + "</Page>"));
+        QTest::newRow("missing temporary file") << 0 << QString() << "StrErrorTemporaryPlotSet" << 3;
+        QTest::newRow("missing default file") << 1 << QString() << "StrMainPlotSetNotExist" << 3;
+        QTest::newRow("missing last used file") << 2 << QString() << "StrLastUsedSetNotExist" << 3;
+        QTest::newRow("default file") << 1 << ok << "" << 1;
+        QTest::newRow("other root") << 0 << "<Filter><DiagramSystem/></Filter>" << "MSG_Invalid_XML_format" << -1;
+        QTest::newRow("broken XML") << 0 << "<AE_Lumetra_Veltis><DiagramSystem>" << "MSG_Error_loading_XML" << -1;
+        QTest::newRow("no DiagramSystem") << 0 << "<AE_Lumetra_Veltis/>" << "MSG_Error_loading_XML" << -1;
+        QTest::newRow("bad channel list keeps what was built")
+            << 0
+            << QString::fromStdString(System("PlotNumX=\"2\"", "<Page>" + Diagram("") +
+                                                                  Diagram("<specialChannelsList>1,200</specialChannelsList>") +
+                                                                  Diagram("") + "</Page><Page/>"))
+            << "MSG_Error_loading_XML" << 1;
+    }
+    void failures() {
+        QFETCH(int, how);
+        QFETCH(QString, xml);
+        QFETCH(QString, message);
+        QFETCH(int, plots);
+        PagesRig rig;
+        const std::string name = how == 1 ? "VLT-WIN.XML" : "system.xml";
+        const std::string path = xml.isEmpty() ? rig.dir.File(name) : rig.Write(name, xml.toStdString());
+        if (how == 0) {
+            rig.pages.BuildSystemFromFile(path);
+        } else {
+            rig.options.startUpGraph = how;
+            rig.options.lastDiagramsFile = path;
+            rig.pages.BuildStartupSystem();
+        }
+        if (message.isEmpty()) {
+            QVERIFY(rig.prompt.shown.empty());
+        } else {
+            QCOMPARE(rig.prompt.shown.size(), std::size_t{1});
+            QCOMPARE(rig.prompt.shown[0].caption, LangText("StrWarning"));
+            const std::string key = message.toStdString();
+            const std::string text = rig.LastMessage();
+            if (key.rfind("Str", 0) == 0) QCOMPARE(text, LangFormat(key, path));
+            else if (key == "MSG_Invalid_XML_format") QCOMPARE(text, LangText(key));
+            else QVERIFY2(text.rfind(LangFormat(key, "").substr(0, 10), 0) == 0, text.c_str());
+        }
+        if (plots < 0) QCOMPARE(rig.pages.count(), 0);
+        else QCOMPARE(static_cast<int>(rig.Plots().size()), plots);
+        if (message == "MSG_Error_loading_XML" && plots > 0) QCOMPARE(rig.pages.count(), 1);
+    }
+
+    // Opening a file drops the zooms, rebuilds the pages and, with the time axis from the
+    // data file, sets every time plot to 0 .. the time axis end in whole seconds.
+    void openDataFile_data() {
+        QTest::addColumn<bool>("fromFile");
+        QTest::addColumn<uint>("xMax");
+        QTest::newRow("time axis from the data file") << true << 190u;
+        QTest::newRow("configured time axis") << false << 1000u;
+    }
+    void openDataFile() {
+        QFETCH(bool, fromFile);
+        QFETCH(uint, xMax);
+        PagesRig rig;
+        rig.options.timeAxisFromFile = fromFile;
+        rig.options.PushZoom({1, 2});
+        rig.options.timeWindowOn = true;
+        const std::string path = rig.dir.File("data.dta");
+        WriteFile(path, DispFile({DispHit{Us(1000)}, DispHit{185'500'000ull * 4}}).v);
+        QVERIFY(rig.pages.OpenDataFile(path));
+        QVERIFY(rig.prompt.shown.empty());
+        QVERIFY(rig.options.zoomStack.empty());
+        QVERIFY(!rig.options.timeWindowOn);
+        QCOMPARE(rig.common.dataSet, &rig.pages.dataSet);
+        for (TLMGraph* g : rig.Plots()) {
+            QCOMPARE(g->xMin, 0u);
+            QCOMPARE(g->xMax, xMax);
+        }
+        QCOMPARE(rig.protocol.lines.size(), std::size_t{1});
+        const std::string& line = rig.protocol.lines[0];
+        QVERIFY(line.size() > path.size() && line.substr(line.size() - path.size() - 13) == "\tData loaded\t" + path);
+
+        rig.pages.SetTimeRangeAll(5, 6);
+        rig.options.timeWindowOn = true;
+        rig.pages.ResetTimeAxes();
+        QVERIFY(!rig.options.timeWindowOn);
+        QCOMPARE(rig.Plots()[0]->xMax, xMax);
+    }
+
+    void openDataFileFailures_data() {
+        QTest::addColumn<QByteArray>("bytes");  // empty: no file
+        QTest::newRow("missing file") << QByteArray();
+        QTest::newRow("unknown format") << QByteArray("just some text that is no data file at all\n");
+    }
+    void openDataFileFailures() {
+        QFETCH(QByteArray, bytes);
+        PagesRig rig;
+        const std::string path = rig.dir.File("bad.dta");
+        if (!bytes.isEmpty()) std::ofstream(path, std::ios::binary) << bytes.toStdString();
+        QVERIFY(!rig.pages.OpenDataFile(path));
+        QCOMPARE(rig.prompt.shown.size(), std::size_t{1});
+        QCOMPARE(rig.prompt.shown[0].icon, PromptIcon::Warning);
+        QVERIFY(!rig.prompt.shown[0].text.empty());
+        QVERIFY(rig.protocol.lines.empty());
+        QCOMPARE(rig.pages.count(), 1);  // rebuilt from the start-up configuration
+    }
+
+    // Records out of time order stop the page paint with the time of the break.
+    void paintStopsOnTimeOrder() {
+        PagesRig rig;
+        rig.options.eventView = true;
+        const std::string path = rig.dir.File("unsorted.dta");
+        WriteFile(path, DispFile({DispHit{Us(500000)}, DispHit{Us(900000)}, DispHit{Us(100000)}}).v);
+        QVERIFY(rig.pages.OpenDataFile(path));
+        std::string error;
+        rig.pages.Pages()[0]->Render(400, 300, &error);
+        QCOMPARE(error.rfind(LangText("StrFileNoSortedAt"), 0), std::size_t{0});
+        QVERIFY(error.find("0.10") != std::string::npos);
+        QVERIFY(!rig.common.redrawAll);
+    }
+
+    void renderPlacesEveryPlot() {
+        PagesRig rig;
+        rig.options.colorScheme = 2;  // black on white
+        const std::string path = rig.dir.File("data.dta");
+        WriteFile(path, DispFile({DispHit{Us(1000)}, DispHit{Us(2'000'000)}}).v);
+        QVERIFY(rig.pages.OpenDataFile(path));
+        std::string error;
+        const QImage img = rig.pages.Pages()[0]->Render(600, 300, &error);
+        QVERIFY(error.empty());
+        QCOMPARE(img.size(), QSize(600, 300));
+        for (TLMGraph* g : rig.Plots()) {
+            QVERIFY(!g->dirty);
+            const QPoint at = g->geometry().topLeft() + QPoint(g->area.left - 3, g->area.top - 3);
+            QCOMPARE(img.pixel(at) & 0xFFFFFFu, 0x000000u);  // corner of the axes frame
+        }
+    }
+};
+
+static const bool registered = RegisterUiTest<PagesTest>();
+#include "PagesTest.moc"

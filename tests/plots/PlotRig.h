@@ -1,0 +1,102 @@
+#pragma once
+// A plot on its own: options, test setup, selection object and a small DiSP data set built
+// byte by byte. One cell of 200 × 150 pixels by default; with scale factor 1 the data area is
+// columns 55..180 and rows 25..115.
+#include <QImage>
+#include <QWidget>
+#include <stdexcept>
+#include <vector>
+
+#include "DispFixture.h"
+#include "TestBytes.h"
+#include "evaluation/ATestSetup.h"
+#include "plots/TLMGraph.h"
+#include "plots/TLMLineGraph.h"
+#include "plots/TLMPointGraph.h"
+#include "selection/TCommonData.h"
+#include "shell/AOptions.h"
+#include "shell/AProtocol.h"
+#include "shell/ScriptedPrompt.h"
+
+namespace ae::test {
+
+inline constexpr int kLeft = 55, kTop = 25, kRight = 180, kBottom = 115;
+
+struct PlotRig {
+    AOptions options;
+    ATestSetup setup;
+    TCommonData common;
+    AProtocol protocol;
+    ScriptedPrompt prompt;
+    TPlotContext ctx;
+    LMDataSet ds;
+    TempDir dir;
+    std::vector<TLMGraph*> list;
+    QWidget host;  // owns the plots; destroyed before everything they use
+
+    explicit PlotRig(int width = 200, int height = 150, int cols = 1, int rows = 1) {
+        ctx.options = &options;
+        ctx.setup = &setup;
+        ctx.common = &common;
+        ctx.protocol = &protocol;
+        ctx.prompt = &prompt;
+        ctx.gridCols = cols;
+        ctx.gridRows = rows;
+        common.SetDataSet(&ds);
+        common.pageWidth = width;
+        common.pageHeight = height;
+        common.cellWidth = width / cols;
+        common.cellHeight = height / rows;
+        options.colorScheme = 3;  // white on black
+        options.viewType = 1;
+        options.pointSize = 1;
+        options.showGrid = false;
+        options.showTimeMarks = false;
+        setup.showHolds = false;
+        list.assign(static_cast<std::size_t>(cols * rows), nullptr);
+    }
+
+    void Load(const std::vector<DispHit>& hits) { LoadBytes(ds, dir, DispFile(hits)); }
+    void Load(const Bytes& bytes) { LoadBytes(ds, dir, bytes); }
+
+    template <class G>
+    G* Make(std::int32_t xPar, std::uint32_t xMin, std::uint32_t xMax, std::int32_t yPar, std::uint32_t yMin,
+            std::uint32_t yMax, bool xLog = false, bool yLog = false, TRect cell = {0, 0, 1, 1}) {
+        auto* g = new G(&host, ctx, &list, 0);
+        g->SetScaleFactor(1.0);
+        g->Configure(cell, "Plot", "", yLog, yMax, yMin, yPar, xLog, xMax, xMin, xPar, false);
+        g->Layout();
+        return g;
+    }
+    // Counts on x (0..125) and energy on y (0..90): one pixel per unit; a hit of counts c and
+    // energy e lands on (55 + c, 115 - e).
+    TLMPointGraph* CountsEnergy() { return Make<TLMPointGraph>(kParCounts, 0, 125, kParEnergy, 0, 90); }
+};
+
+inline QRgb Px(const TLMGraph* g, int x, int y) { return g->image.pixel(x, y) & 0xFFFFFFu; }
+
+// Pixels of one colour inside the data area.
+inline int CountInArea(const TLMGraph* g, QRgb colour) {
+    int n = 0;
+    for (int y = kTop; y <= kBottom; ++y)
+        for (int x = kLeft; x <= kRight; ++x) n += Px(g, x, y) == colour;
+    return n;
+}
+
+// The i-th hit record of the data set (the file's setup records come first).
+inline LMShortHit& HitRecord(LMDataSet& ds, int i) {
+    for (LMShortHit& r : ds.Records())
+        if (r.kind == kHit && i-- == 0) return r;
+    throw std::out_of_range("no such hit");
+}
+
+inline DispHit At(unsigned counts, unsigned energy, unsigned channel = 1, std::uint64_t ticks = 0) {
+    DispHit h;
+    h.counts = counts;
+    h.energy = energy;
+    h.channel = channel;
+    h.ticks = ticks;
+    return h;
+}
+
+}  // namespace ae::test
