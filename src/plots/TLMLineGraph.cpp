@@ -179,7 +179,7 @@ void TLMLineGraph::DrawCurves(QImage&, QPainter& p) {
     const int l = area.left, r = area.right, b = area.bottom;
     QPolygon line;
     for (std::uint32_t c = 0; c < curveCount; ++c) {
-        p.setPen(QPen(CurveColor(c), 1));
+        p.setPen(QPen(CurveColor(c), 0));  // cosmetic one-pixel pen: the fast line path
         line.clear();
         int h = 0;
         if (yCumType == kCumNone) {

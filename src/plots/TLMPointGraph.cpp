@@ -26,24 +26,10 @@ struct PointMap {
     int left = 0, bottom = 0;
     int size = 1;
 
-    void Block(int col, int row, QRgb c) const {
-        int c0, r0;
-        if (size == 2) {
-            c0 = col;
-            r0 = row - 1;
-        } else {
-            const int half = size / 2;
-            c0 = col - half;
-            r0 = row - half;
-        }
-        const int c1 = std::min(c0 + size, width), r1 = std::min(r0 + size, height);
-        c0 = std::max(c0, 0);
-        r0 = std::max(r0, 0);
-        for (int r = r0; r < r1; ++r)
-            for (int k = c0; k < c1; ++k) rows[r][k] = c;
-    }
+    // Points larger than one pixel; kept out of the per-hit path.
+    void Block(int col, int row, QRgb c) const;
 
-    void Put(double x, double y, std::uint32_t colour) const {
+    inline void Put(double x, double y, std::uint32_t colour) const {
         if (!(xMin <= x && x <= xMax && yMin <= y && y <= yMax)) return;
         if (xLog) x = std::log10(x == 0 ? 1.0 : x);
         if (yLog) y = std::log10(y == 0 ? 1.0 : y);
@@ -84,6 +70,23 @@ struct EventGate {
     std::uint8_t firstChannel = 0;
     std::int32_t events = 0;
 };
+
+void PointMap::Block(int col, int row, QRgb c) const {
+    int c0, r0;
+    if (size == 2) {
+        c0 = col;
+        r0 = row - 1;
+    } else {
+        const int half = size / 2;
+        c0 = col - half;
+        r0 = row - half;
+    }
+    const int c1 = std::min(c0 + size, width), r1 = std::min(r0 + size, height);
+    c0 = std::max(c0, 0);
+    r0 = std::max(r0, 0);
+    for (int r = r0; r < r1; ++r)
+        for (int k = c0; k < c1; ++k) rows[r][k] = c;
+}
 
 double Seconds(const LMShortHit& h) { return static_cast<double>(h.time.Ticks()) / kTicksPerSecond; }
 
@@ -195,25 +198,39 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
         return par && convert ? setup->ParP(v) : v;
     };
 
-    for (const LMShortHit& h : ds->Records()) {
-        if (h.IsDeleted()) continue;
-        if (h.kind != kHit && h.kind != kParametric) continue;
-        if (window) {
-            const double t = Seconds(h);
-            if (t < from || t > to) continue;
+    // Without event view, time window and parametric conversion the steps that do nothing are
+    // compiled out of the loop.
+    auto pass = [&]<bool kFull>() {
+        for (const LMShortHit& h : ds->Records()) {
+            if (h.IsDeleted()) continue;
+            if (h.kind != kHit && h.kind != kParametric) continue;
+            if constexpr (kFull) {
+                if (window) {
+                    const double t = Seconds(h);
+                    if (t < from || t > to) continue;
+                }
+            }
+            if (h.kind == kParametric) {
+                if (!showParam) continue;
+                m.Put(value(h, xp, xPar), value(h, yp, yPar), hitsColour);
+                continue;
+            }
+            bool first = true;
+            if constexpr (kFull) {
+                if (!gate.Admit(h, first)) continue;
+            }
+            if (!drawn[h.channel]) continue;
+            if constexpr (kFull) {
+                if (!first && !checked[gate.firstChannel]) continue;
+                m.Put(value(h, xp, xPar), value(h, yp, yPar),
+                      first ? colours[h.channel] : (oneColourShadow ? hitsColour : shadowColour));
+            } else {
+                m.Put(HitValue(h, xp), HitValue(h, yp), colours[h.channel]);
+            }
         }
-        if (h.kind == kParametric) {
-            if (!showParam) continue;
-            m.Put(value(h, xp, xPar), value(h, yp, yPar), hitsColour);
-            continue;
-        }
-        bool first = true;
-        if (!gate.Admit(h, first)) continue;
-        if (!drawn[h.channel]) continue;
-        if (!first && !checked[gate.firstChannel]) continue;
-        const std::uint32_t colour = first ? colours[h.channel] : (oneColourShadow ? hitsColour : shadowColour);
-        m.Put(value(h, xp, xPar), value(h, yp, yPar), colour);
-    }
+    };
+    if (events || window || convert) pass.template operator()<true>();
+    else pass.template operator()<false>();
 }
 
 void TLMPointGraph::DrawSelectionPass(QImage& img) {

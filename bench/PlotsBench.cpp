@@ -1,0 +1,171 @@
+// Drawing passes on a whole data file, each against a bare loop over the same hits in the
+// same run (best of five):
+//   * the main pass of a point plot (amplitude vs time, 1600 × 400, colours by channel) against
+//     a loop that maps the hits to pixels and stores them through row pointers with the memo;
+//   * the binning pass of a line graph over time against a bare binning loop;
+//   * a repaint of a page of six plots against one point-plot pass.
+//   bench_plots FILE DIAGRAMS.xml
+#include <QApplication>
+#include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "evaluation/ATestSetup.h"
+#include "plots/TLMLineGraph.h"
+#include "plots/TLMPageControl.h"
+#include "plots/TLMPointGraph.h"
+#include "selection/TCommonData.h"
+#include "shell/AOptions.h"
+#include "shell/AProtocol.h"
+#include "shell/ScriptedPrompt.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Best(const std::function<void()>& pass) {
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const auto t0 = Clock::now();
+        pass();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return best * 1000.0;
+}
+
+volatile std::uint64_t sink;
+
+// Amplitude vs time into 32-bit rows through the memo, colour by channel.
+void BarePointLoop(const ae::LMDataSet& ds, const ae::TLMGraph& g, QImage& img, std::vector<std::uint32_t>& memo,
+                   const std::uint32_t* colours) {
+    const int w = img.width(), h = img.height();
+    memo.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xFFFFFFFFu);
+    std::vector<QRgb*> rows(static_cast<std::size_t>(h));
+    for (int r = 0; r < h; ++r) rows[static_cast<std::size_t>(r)] = reinterpret_cast<QRgb*>(img.scanLine(r));
+    const double x0 = g.xMin, x1 = g.xMax, y0 = g.yMin, y1 = g.yMax, xs = g.xScale, ys = g.yScale;
+    const int left = g.area.left, bottom = g.area.bottom;
+    for (const ae::LMShortHit& hit : ds.Records()) {
+        if (hit.kind != ae::kHit) continue;
+        const double x = static_cast<double>(hit.time.Ticks()) / ae::kTicksPerSecond;
+        const double y = hit.amplitude;
+        if (!(x0 <= x && x <= x1 && y0 <= y && y <= y1)) continue;
+        const int col = left + static_cast<int>((x - x0) * xs);
+        const int row = bottom - static_cast<int>((y - y0) * ys);
+        if (static_cast<unsigned>(col) >= static_cast<unsigned>(w) || static_cast<unsigned>(row) >= static_cast<unsigned>(h))
+            continue;
+        const std::uint32_t c = colours[hit.channel];
+        std::uint32_t& m = memo[static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(col)];
+        if (m == c) continue;
+        m = c;
+        rows[static_cast<std::size_t>(row)][col] = 0xFF000000u | c;
+    }
+}
+
+// Hit counts per pixel column of time, one curve per channel.
+void BareBinLoop(const ae::LMDataSet& ds, double x0, double x1, double scale, std::uint32_t bins,
+                 std::vector<float>& out) {
+    out.assign(static_cast<std::size_t>(bins) * 128, 0.0f);
+    const std::int64_t last = static_cast<std::int64_t>(bins) - 1;
+    for (const ae::LMShortHit& hit : ds.Records()) {
+        if (hit.kind != ae::kHit || hit.channel < 1 || hit.channel > 128) continue;
+        const double x = static_cast<double>(hit.time.Ticks()) / ae::kTicksPerSecond;
+        if (!(x0 <= x && x <= x1)) continue;
+        std::int64_t b = static_cast<std::int64_t>(std::floor((x - x0) * scale));
+        if (b > last) b = last;
+        out[static_cast<std::size_t>(hit.channel - 1) * bins + static_cast<std::size_t>(b)] += 1.0f;
+    }
+    sink = static_cast<std::uint64_t>(out[0]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_plots FILE DIAGRAMS.xml\n");
+        return 2;
+    }
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    ae::SetPerfLogEcho(false);
+
+    ae::AOptions options;
+    options.viewType = 0;  // colours by channel
+    options.pointSize = 1;
+    options.startUpGraph = 2;
+    options.lastDiagramsFile = argv[2];
+    ae::ATestSetup setup;
+    setup.showHolds = false;
+    ae::AProtocol protocol;
+    ae::ScriptedPrompt prompt;
+    ae::TCommonData common;
+    ae::TLMPageControl pages(nullptr, options, setup, protocol, prompt, common);
+    const auto t0 = Clock::now();
+    if (!pages.OpenDataFile(argv[1]) || !prompt.shown.empty()) {
+        std::fprintf(stderr, "cannot open %s: %s\n", argv[1], prompt.shown.empty() ? "" : prompt.shown[0].text.c_str());
+        return 1;
+    }
+    const ae::LMDataSet& ds = pages.dataSet;
+    std::printf("loaded %u records, %u hits in %.0f ms\n", ds.recordCount, ds.hitCount,
+                std::chrono::duration<double>(Clock::now() - t0).count() * 1000.0);
+    const auto end = static_cast<std::uint32_t>(ds.timeAxisEnd);
+
+    // One plot alone on a 1600 × 400 page.
+    ae::TPlotContext& ctx = pages.Context();
+    ctx.gridCols = 1;
+    ctx.gridRows = 1;
+    common.pageWidth = 1600, common.pageHeight = 400, common.cellWidth = 1600, common.cellHeight = 400;
+    std::vector<ae::TLMGraph*> list(1, nullptr);
+    QWidget host;
+    auto* point = new ae::TLMPointGraph(&host, ctx, &list, 0);
+    point->SetScaleFactor(1.0);
+    point->Configure({0, 0, 1, 1}, "bench", "", false, 100, 0, ae::kParAmplitude, false, end, 0, ae::kParTime, false);
+    point->Layout();
+    std::uint32_t colours[256];
+    for (int c = 0; c < 256; ++c) colours[c] = ae::ChannelColor(c);
+    std::vector<std::uint32_t> memo;
+    QImage ref(point->image.size(), QImage::Format_RGB32);
+    const double bare = Best([&] { BarePointLoop(ds, *point, ref, memo, colours); });
+    const double pass = Best([&] { point->DrawMainPass(point->image); });
+    std::printf("point plot main pass:    %8.1f ms   bare loop %8.1f ms   ratio %.2f (goal <= 2)\n", pass, bare,
+                pass / bare);
+
+    auto* line = new ae::TLMLineGraph(&host, ctx, &list, 0);
+    line->SetScaleFactor(1.0);
+    line->Configure({0, 0, 1, 1}, "bench", "", false, 100, 0, ae::kParCount, false, end, 0, ae::kParTime, false);
+    line->SetBinning(400, 400, ae::kSumSum, 0, ae::kCumMinMax, 0);
+    line->Layout();
+    std::vector<float> bins;
+    const double bareBins =
+        Best([&] { BareBinLoop(ds, line->xMin, line->xMax, line->xScale, line->BinCount(), bins); });
+    const double binPass = Best([&] {
+        line->yMax = 100;
+        line->ComputeBins();
+    });
+    const double lineAll = Best([&] {
+        line->yMax = 100;
+        line->Redraw();
+    });
+    std::printf("line graph binning pass: %8.1f ms   bare loop %8.1f ms   ratio %.2f (goal <= 1.5)\n", binPass,
+                bareBins, binPass / bareBins);
+    std::printf("line graph whole redraw: %8.1f ms (binning, 128 curves, axes)\n", lineAll);
+
+    // The second page of the diagrams: six plots on 1600 × 800.
+    const auto sheets = pages.Pages();
+    ae::TLMTabSheet* sheet = sheets.size() > 1 ? sheets[1] : sheets[0];
+    ctx.gridCols = 3;
+    ctx.gridRows = 2;
+    const double page = Best([&] {
+        common.redrawAll = true;
+        std::string error;
+        const QImage img = sheet->Render(1600, 800, &error);
+        sink = static_cast<std::uint64_t>(img.width());
+    });
+    std::printf("page of %zu plots:        %8.1f ms   one point pass %8.1f ms   ratio %.2f (goal <= 8)\n",
+                sheet->Plots().size(), page, pass, page / pass);
+    return 0;
+}
