@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CliSelection.h"
 #include "Lumetra.h"
 #include "datafiles/LMDataSet.h"
 #include "evaluation/ATestSetup.h"
@@ -14,7 +15,6 @@
 #include "selection/FrameArgs.h"
 #include "selection/TCommonData.h"
 #include "shell/LangText.h"
-#include "shell/ScriptedPrompt.h"
 
 namespace ae::cli {
 namespace {
@@ -29,33 +29,12 @@ struct ListArgs {
     bool csv = false;
 };
 
-ATestSetup LoadSetup(const std::string& path) {
-    ATestSetup setup;
-    if (path.empty()) return setup;
-    ScriptedPrompt prompt;
-    if (!setup.Load(path, &prompt))
-        throw CliError(prompt.shown.empty() ? LangText("StrUnknINI") : prompt.shown.front().text);
-    return setup;
-}
-
 void RunList(const ListArgs& a, Context& ctx) {
-    const ATestSetup setup = LoadSetup(a.setup);
+    const ATestSetup setup = LoadSetupForCommand(a.setup);
     LMDataSet ds;
     LoadForCommand(ds, a.file);
-
     TCommonData cd;
-    cd.SetDataSet(&ds);
-    cd.view.eventView = a.events;
-    cd.view.shadowHits = a.shadows;
-    cd.view.eventWindow = EventWindow::FromMicroseconds(setup.mpt, setup.lockout);
-    try {
-        if (!a.channels.empty()) cd.view.checkedChannels = ParseChannelList(a.channels);
-        AddFrameArgs(cd, a.frames);
-    } catch (const EFrameArg& e) {
-        throw CliError(e.what());
-    } catch (const ELMData& e) {
-        throw CliError(TimeOrderMessage(e));
-    }
+    SelectForCommand(cd, ds, setup, {a.frames, a.channels, a.events, a.shadows});
 
     ListingOptions opt;
     opt.eventMode = a.events;

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "CliSelection.h"
 #include "Lumetra.h"
 #include "datafiles/LMDataSet.h"
 #include "selection/FrameArgs.h"
 #include "selection/TCommonData.h"
+#include "shell/LangText.h"
 
 namespace ae::cli {
 namespace {
@@ -25,13 +27,7 @@ void RunSave(const SaveArgs& a) {
     LMDataSet ds;
     LoadForCommand(ds, a.file);
     TCommonData cd;
-    cd.SetDataSet(&ds);
-    try {
-        if (!a.channels.empty()) cd.view.checkedChannels = ParseChannelList(a.channels);
-        AddFrameArgs(cd, a.frames);
-    } catch (const EFrameArg& e) {
-        throw CliError(e.what());
-    }
+    SelectForCommand(cd, ds, ATestSetup{}, {a.frames, a.channels, false, false});
     if (cd.HasFrames()) {
         cd.GroupFrames(kGroupOr);
         cd.DeleteAllFrames();
@@ -40,7 +36,7 @@ void RunSave(const SaveArgs& a) {
     try {
         SaveDataSet(ds, a.dest);
     } catch (const EDataSaveFailed& e) {
-        throw CliError(e.what());
+        throw CliError(LangFormat(e.key, e.path));
     } catch (const EDataFileText& e) {
         throw CliError(e.what());
     }

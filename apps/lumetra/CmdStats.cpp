@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CliSelection.h"
 #include "Lumetra.h"
 #include "datafiles/LMDataSet.h"
 #include "evaluation/ATestSetup.h"
@@ -15,7 +16,6 @@
 #include "selection/FrameArgs.h"
 #include "selection/TCommonData.h"
 #include "shell/LangText.h"
-#include "shell/ScriptedPrompt.h"
 
 namespace ae::cli {
 namespace {
@@ -42,15 +42,6 @@ constexpr std::array<TableName, 5> kTables{{{"amp", "Amplitude Distr."},
                                             {"holds", "Pressure holds"},
                                             {"monpac", "MONPAC+"}}};
 
-ATestSetup LoadStatsSetup(const std::string& path) {
-    ATestSetup setup;
-    if (path.empty()) return setup;
-    ScriptedPrompt prompt;
-    if (!setup.Load(path, &prompt))
-        throw CliError(prompt.shown.empty() ? LangText("StrUnknINI") : prompt.shown.front().text);
-    return setup;
-}
-
 void WriteTable(ATestStat& stat, int table, std::ostream& out) {
     switch (table) {
         case kTableAmp: stat.WriteAmplitudeTable(out); break;
@@ -62,22 +53,11 @@ void WriteTable(ATestStat& stat, int table, std::ostream& out) {
 }
 
 void RunStats(const StatsArgs& a, Context& ctx) {
-    const ATestSetup setup = LoadStatsSetup(a.setup);
+    const ATestSetup setup = LoadSetupForCommand(a.setup);
     LMDataSet ds;
     LoadForCommand(ds, a.file);
-
     TCommonData cd;
-    cd.SetDataSet(&ds);
-    cd.view.eventView = a.events;
-    cd.view.eventWindow = EventWindow::FromMicroseconds(setup.mpt, setup.lockout);
-    try {
-        if (!a.channels.empty()) cd.view.checkedChannels = ParseChannelList(a.channels);
-        AddFrameArgs(cd, a.frames);
-    } catch (const EFrameArg& e) {
-        throw CliError(e.what());
-    } catch (const ELMData& e) {
-        throw CliError(TimeOrderMessage(e));
-    }
+    SelectForCommand(cd, ds, setup, {a.frames, a.channels, a.events, false});
 
     // The frames' channels are also the enabled channels of the statistics.
     ATestStat stat(setup, cd.view.checkedChannels);

@@ -104,6 +104,11 @@ private:
     std::FILE* stream_ = nullptr;
 };
 
+EDataSaveFailed NotSavable(const LMDataSet& dataSet) {
+    return EDataSaveFailed(EDataSaveFailed::kNotSavable, dataSet.fileName,
+                           "Data files of this type cannot be saved");
+}
+
 }  // namespace
 
 const char* DataTypeName(std::int32_t dataType) {
@@ -218,7 +223,7 @@ void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
 
 void SaveDataSet(const LMDataSet& dataSet, const std::string& destName) {
     Stream source = OpenForReading(dataSet.fileName);
-    if (!source) throw EDataSaveFailed("Cannot open the data file " + dataSet.fileName);
+    if (!source) throw EDataSaveFailed(EDataSaveFailed::kOpenFailed, dataSet.fileName, "Cannot open the data file");
     std::int32_t type = -1;
     if (IsSpartan3000File(source.get())) {
         type = kDataSpartan3000;
@@ -227,17 +232,17 @@ void SaveDataSet(const LMDataSet& dataSet, const std::string& destName) {
     } else if (IsAlinePciFile(source.get())) {
         type = kDataAlinePci;
     } else {
-        throw EDataSaveFailed("Data files of this type cannot be saved");
+        throw NotSavable(dataSet);
     }
     auto reader = MakeReader(type, source.get());
-    if (!reader) throw EDataSaveFailed("Data files of this type cannot be saved");
+    if (!reader) throw NotSavable(dataSet);
 
     // Written beside the destination and renamed at the end: a failed save leaves the
     // destination as it was, and saving onto the loaded file reads it whole first.
     TempOutput out(destName);
-    if (!out.get()) throw EDataSaveFailed("Cannot create the file " + destName);
+    if (!out.get()) throw EDataSaveFailed(EDataSaveFailed::kWriteFailed, destName, "Cannot create the file");
     auto writer = MakeWriter(*reader, type, out.get());
-    if (!writer) throw EDataSaveFailed("Data files of this type cannot be saved");
+    if (!writer) throw NotSavable(dataSet);
 
     reader->SeekFirstRecord();
     writer->SeekFirstRecord();
@@ -250,7 +255,7 @@ void SaveDataSet(const LMDataSet& dataSet, const std::string& destName) {
     const bool flushed = writer->FlushWrites();
     writer.reset();
     reader.reset();
-    if (!flushed || !out.Commit()) throw EDataSaveFailed("Error writing the file " + destName);
+    if (!flushed || !out.Commit()) throw EDataSaveFailed(EDataSaveFailed::kWriteFailed, destName, "Error writing the file");
 }
 
 std::string DescribeDataFile(const std::string& fileName) {

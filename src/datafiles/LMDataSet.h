@@ -36,10 +36,17 @@ class EDataLoadFailed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-// A save could not open its files, met an unsavable format or could not write.
+// A save could not open its files, met an unsavable format or could not write. `key` names
+// the message in the language files ("%s" stands for `path`); what() is an English fallback.
 class EDataSaveFailed : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    static constexpr const char* kOpenFailed = "StrDataSaveOpenErr";
+    static constexpr const char* kNotSavable = "StrDataSaveTypeErr";
+    static constexpr const char* kWriteFailed = "StrDataSaveWriteErr";
+    EDataSaveFailed(const char* messageKey, const std::string& file, const std::string& english)
+        : std::runtime_error(english + ": " + file), key(messageKey), path(file) {}
+    const char* key;
+    std::string path;
 };
 
 // Record array sized once from the record count; never grown.
