@@ -165,6 +165,10 @@ int main(int argc, char** argv) {
         const QImage img = sheet->Render(1600, 800, &error);
         sink = static_cast<std::uint64_t>(img.width());
     });
+    for (ae::TLMGraph* g : sheet->Plots()) {
+        const double one = Best([&] { g->Redraw(); });
+        std::printf("    %-45s %6.1f ms\n", g->title.c_str(), one);
+    }
     std::printf("page of %zu plots:        %8.1f ms   one point pass %8.1f ms   ratio %.2f (goal <= 8)\n",
                 sheet->Plots().size(), page, pass, page / pass);
     return 0;

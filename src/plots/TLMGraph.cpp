@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "evaluation/ATestSetup.h"
 #include "selection/SelectionCommands.h"
@@ -398,10 +399,13 @@ void TLMGraph::DrawTimeMarks(QImage&, QPainter& p) {
         return;
     p.save();
     p.setPen(QPen(Color(kClrTimeMarks), 1, Qt::DotLine));
+    int drawnAt = std::numeric_limits<int>::min();
     for (const AETime& m : ds->timeMarks) {
         const double t = static_cast<double>(m.Ticks()) / kTicksPerSecond;
         if (t < xMin || t > xMax) continue;
         const int x = XToPixel(t);
+        if (x == drawnAt) continue;  // the same column as the mark before adds nothing
+        drawnAt = x;
         p.drawLine(x, area.bottom, x, area.top);
     }
     p.restore();

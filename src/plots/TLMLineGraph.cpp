@@ -16,6 +16,23 @@ namespace {
 
 double Log10Of(double v) { return std::log10(v == 0 ? 1.0 : v); }
 
+// Appends a vertex; a vertex continuing a horizontal or vertical run replaces the run's end,
+// so flat stretches of a curve cost one segment (the pixels drawn are the same).
+void AddVertex(QPolygon& line, QPoint p) {
+    const qsizetype n = line.size();
+    if (n >= 1 && line[n - 1] == p) return;
+    if (n >= 2) {
+        const QPoint a = line[n - 2], b = line[n - 1];
+        const bool horizontal = a.y() == b.y() && b.y() == p.y() && (b.x() - a.x()) * (p.x() - b.x()) >= 0;
+        const bool vertical = a.x() == b.x() && b.x() == p.x() && (b.y() - a.y()) * (p.y() - b.y()) >= 0;
+        if (horizontal || vertical) {
+            line[n - 1] = p;
+            return;
+        }
+    }
+    line << p;
+}
+
 }  // namespace
 
 std::uint32_t RescaledYMax(double s, std::uint32_t current, bool logAxis) {
@@ -187,7 +204,7 @@ void TLMLineGraph::DrawCurves(QImage&, QPainter& p) {
             for (std::uint32_t j = 0; j < binCount; ++j) {
                 const TBin& bin = Bin(c, j);
                 if (bin.hits == 0 || !BinHeight(bin.value, h)) continue;
-                line << QPoint(l + static_cast<int>(j), b - h);
+                AddVertex(line, QPoint(l + static_cast<int>(j), b - h));
             }
         } else if (yCumType == kCumMinMax) {
             QPoint cur(l, b);
@@ -195,7 +212,8 @@ void TLMLineGraph::DrawCurves(QImage&, QPainter& p) {
             for (std::uint32_t j = 0; j < binCount; ++j) {
                 if (!BinHeight(Bin(c, j).value, h)) continue;
                 const int x = l + static_cast<int>(j);
-                line << QPoint(x, cur.y()) << QPoint(x, b - h);
+                AddVertex(line, QPoint(x, cur.y()));
+                AddVertex(line, QPoint(x, b - h));
                 cur = QPoint(x, b - h);
             }
         } else if (yCumType == kCumMaxMin) {
@@ -204,7 +222,8 @@ void TLMLineGraph::DrawCurves(QImage&, QPainter& p) {
             for (std::uint32_t j = binCount; j-- > 0;) {
                 if (!BinHeight(Bin(c, j).value, h)) continue;
                 const int x = l + static_cast<int>(j);
-                line << QPoint(x, cur.y()) << QPoint(x, b - h);
+                AddVertex(line, QPoint(x, cur.y()));
+                AddVertex(line, QPoint(x, b - h));
                 cur = QPoint(x, b - h);
             }
         }

@@ -15,6 +15,31 @@ namespace {
 
 constexpr std::uint32_t kNothing = 0xFFFFFFFFu;
 
+#if defined(__GNUC__)
+#define AE_PER_HIT [[gnu::always_inline]] inline
+#else
+#define AE_PER_HIT inline
+#endif
+
+// log10 of the whole values 0..65535 (0 taken as 1): most hit parameters are small integers.
+const std::vector<double>& SmallLogs() {
+    static const std::vector<double> table = [] {
+        std::vector<double> t(65536);
+        t[0] = 0;
+        for (std::size_t v = 1; v < t.size(); ++v) t[v] = std::log10(static_cast<double>(v));
+        return t;
+    }();
+    return table;
+}
+
+AE_PER_HIT double LogOf(double v, const double* small) {
+    if (v >= 0 && v < 65536) {
+        const auto i = static_cast<std::size_t>(v);
+        if (static_cast<double>(i) == v) return small[i];
+    }
+    return std::log10(v == 0 ? 1.0 : v);
+}
+
 // The mapping of one pass, computed once: bounds, log flags, origin and scale of both axes.
 struct PointMap {
     std::uint32_t* memo = nullptr;
@@ -25,14 +50,15 @@ struct PointMap {
     double x0 = 0, y0 = 0, xs = 0, ys = 0;
     int left = 0, bottom = 0;
     int size = 1;
+    const double* logs = nullptr;
 
     // Points larger than one pixel; kept out of the per-hit path.
     void Block(int col, int row, QRgb c) const;
 
-    inline void Put(double x, double y, std::uint32_t colour) const {
+    AE_PER_HIT void Put(double x, double y, std::uint32_t colour) const {
         if (!(xMin <= x && x <= xMax && yMin <= y && y <= yMax)) return;
-        if (xLog) x = std::log10(x == 0 ? 1.0 : x);
-        if (yLog) y = std::log10(y == 0 ? 1.0 : y);
+        if (xLog) x = LogOf(x, logs);
+        if (yLog) y = LogOf(y, logs);
         const int col = left + static_cast<int>((x - x0) * xs);
         const int row = bottom - static_cast<int>((y - y0) * ys);
         if (static_cast<unsigned>(col) >= static_cast<unsigned>(width) ||
@@ -124,6 +150,7 @@ PointMap MapOf(const TLMPointGraph& g, const QImage& img, std::vector<std::uint3
     m.xs = g.xScale, m.ys = g.yScale;
     m.left = g.area.left, m.bottom = g.area.bottom;
     m.size = std::clamp(pointSize, 1, 10);
+    if (g.xLog || g.yLog) m.logs = SmallLogs().data();
     return m;
 }
 
@@ -253,6 +280,8 @@ void TLMPointGraph::DrawSelectionPass(QImage& img) {
     EventGate gate(events, shadows, setup, *ds);
     for (const LMShortHit& h : ds->Records()) {
         if (h.IsDeleted() || h.kind != kHit) continue;
+        // Without event view the order of the tests does not matter: the rare selected hits first.
+        if (!events && !h.IsGrouped() && (h.frames & 0xFFu) == 0) continue;
         bool first = true;
         if (!gate.Admit(h, first)) continue;
         if (!drawn[h.channel]) continue;
