@@ -434,6 +434,32 @@ private slots:
         QVERIFY(!RubberBand().active);
     }
 
+    // The rubber band is drawn over the copied image by inverting pixels, and goes with the release.
+    void rubberBandInvertsPixels() {
+        PlotRig rig;
+        auto* g = rig.CountsEnergy();
+        g->Redraw();
+        const QImage plain = g->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(plain, g->image);
+        g->MouseDown(Qt::LeftButton, Qt::NoModifier, kLeft + 10, kTop + 10);
+        g->MouseMove(Qt::NoModifier, kLeft + 60, kTop + 50);
+        const QImage banded = g->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int inverted = 0, other = 0;
+        for (int y = 0; y < banded.height(); ++y)
+            for (int x = 0; x < banded.width(); ++x) {
+                if (banded.pixel(x, y) == plain.pixel(x, y)) continue;
+                const bool onOutline = (y == kTop + 10 || y == kTop + 49) || (x == kLeft + 10 || x == kLeft + 59);
+                if (onOutline && (banded.pixel(x, y) & 0xFFFFFFu) == (~plain.pixel(x, y) & 0xFFFFFFu)) ++inverted;
+                else ++other;
+            }
+        QVERIFY(inverted > 20);  // a dotted outline
+        QCOMPARE(other, 0);
+        g->MouseUp(Qt::LeftButton, Qt::NoModifier, kLeft + 60, kTop + 50);
+        rig.common.frames.Clear();
+        g->dirty = false;
+        QCOMPARE(g->grab().toImage().convertToFormat(QImage::Format_RGB32), g->image);
+    }
+
     // The copy at PrnWidth × PrnHeight mm, PrnDPI, in the clipboard scheme; cancelled dialog, no copy.
     void copyToClipboard() {
         PlotRig rig;
