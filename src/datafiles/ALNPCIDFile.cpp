@@ -164,6 +164,34 @@ ALNPCIRawHit ALNPCIDFile::RawHit() const {
     return r;
 }
 
+namespace {
+
+double AmplitudeDb(double raw, const ALNPCIChannelCalibration& cal) {
+    const double amp = raw * 1000.0 * cal.dADC / cal.dIN;
+    return raw != 0 && Positive(amp) ? std::trunc(20.0 * std::log10(amp) - cal.gain) : 0.0;
+}
+
+constexpr std::uint32_t kAmplitudeTableAfter = 1u << 14;  // hits on a channel
+constexpr std::size_t kAmplitudeTableSize = 1u << 16;
+
+}  // namespace
+
+double ALNPCIDFile::AmplitudeOf(double raw, std::uint32_t channelIndex) const {
+    const ALNPCIChannelCalibration& cal = Calibration(channelIndex);
+    if (channelIndex >= kChannels || !(raw >= 0 && raw < kAmplitudeTableSize)) return AmplitudeDb(raw, cal);
+    AmplitudeTable& t = amplitudeTables_[channelIndex];
+    if (t.db.empty()) {
+        if (++t.uses < kAmplitudeTableAfter) return AmplitudeDb(raw, cal);
+        t.db.resize(kAmplitudeTableSize);
+        for (std::size_t i = 0; i < kAmplitudeTableSize; ++i) {
+            const double db = AmplitudeDb(static_cast<double>(i), cal);
+            t.db[i] = db > INT16_MIN && db <= INT16_MAX ? static_cast<std::int16_t>(db) : AmplitudeTable::kUnset;
+        }
+    }
+    const std::int16_t db = t.db[static_cast<std::size_t>(raw)];
+    return db != AmplitudeTable::kUnset ? db : AmplitudeDb(raw, cal);
+}
+
 ALNPCIHitFeatures ALNPCIDFile::HitFeatures() const {
     const ALNPCIRawHit r = RawHit();
     const ALNPCIChannelCalibration& cal = Calibration(r.channel);
@@ -196,8 +224,7 @@ ALNPCIHitFeatures ALNPCIDFile::HitFeatures() const {
         }
     }
 
-    const double amp = a * 1000.0 * cal.dADC / cal.dIN;
-    f.amplitude = a != 0 && Positive(amp) ? std::trunc(20.0 * std::log10(amp) - cal.gain) : 0.0;
+    f.amplitude = AmplitudeOf(a, r.channel);
 
     const double eRatio = e * 1000.0 / cal.freq1;
     if (energyDefined && cal.freq1 != 0 && Positive(eRatio) && Positive(cal.kuV)) {
@@ -273,8 +300,10 @@ bool ALNPCIDFile::ReadNext() {
     if (!p && length) return io.Seek(start), false;
     type_ = type;
     length_ = length;
-    data_.fill(0);
     if (length) std::memcpy(data_.data(), p, length);
+    // Bytes past the record read as zero.
+    if (dirty_ > length) std::memset(data_.data() + length, 0, dirty_ - length);
+    dirty_ = length;
     return true;
 }
 

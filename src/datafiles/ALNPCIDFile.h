@@ -164,8 +164,17 @@ public:
     ALNPCIHitFeatures HitFeatures() const;
 
 private:
+    // Amplitudes in dB of raw values below 65536 for one channel, worked out once the channel
+    // has had enough hits to repay the table (kUnset: compute on use).
+    struct AmplitudeTable {
+        static constexpr std::int16_t kUnset = INT16_MIN;
+        std::uint32_t uses = 0;
+        std::vector<std::int16_t> db;
+    };
+
     void ReadHeader();
     void BuildCalibration();
+    double AmplitudeOf(double raw, std::uint32_t channelIndex) const;
     bool IsHitRecord() const { return type_ == kOldHit || type_ == kNewHit; }
 
     ALNPCIHead head_;
@@ -176,6 +185,8 @@ private:
     std::uint16_t type_ = kNoTimeRecord;  // nothing read yet
     std::uint16_t length_ = 0;
     std::array<std::uint8_t, kMaxRecordData> data_{};
+    std::uint16_t dirty_ = 0;  // bytes of data_ that may be non-zero
+    mutable std::array<AmplitudeTable, kChannels> amplitudeTables_{};
 };
 
 }  // namespace ae

@@ -577,3 +577,38 @@ Channels: 4
 
 }  // namespace
 }  // namespace ae
+
+#include "datafiles/Synth.h"
+
+namespace ae {
+namespace {
+
+// Past a channel's first hits its amplitudes come from a table; they must equal the direct
+// conversion 20·log10(raw · 1000 · dADC / dIN) − gain, truncated.
+TEST(AlinePciAmplitudeTable, AgreesWithTheDirectConversion) {
+    test::TempDir dir;
+    const auto path = dir.File("many.ald");
+    WriteSynthFile({SynthFormat::kAlinePci, 60000, 1, 4}, path);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    {
+        ALNPCIDFile reader(f);
+        reader.SeekFirstRecord();
+        int hits = 0;
+        while (reader.ReadNext()) {
+            if (!reader.IsHit()) continue;
+            const ALNPCIRawHit r = reader.RawHit();
+            const ALNPCIChannelCalibration& cal = reader.Calibration(r.channel);
+            const double raw = ((r.extension >> 3) & 1) * 65536.0 + r.amplitude;
+            const double amp = raw * 1000.0 * cal.dADC / cal.dIN;
+            const double expected = raw != 0 && amp > 0 ? std::trunc(20.0 * std::log10(amp) - cal.gain) : 0.0;
+            ASSERT_EQ(reader.HitFeatures().amplitude, expected) << "hit " << hits;
+            ++hits;
+        }
+        EXPECT_EQ(hits, 60000);
+    }
+    std::fclose(f);
+}
+
+}  // namespace
+}  // namespace ae
