@@ -37,15 +37,15 @@ struct RenderArgs {
     bool shadows = false;
 };
 
-// Widgets need an application object; a command line without a display draws off-screen.
-void EnsureApplication() {
-    if (QCoreApplication::instance()) return;
+// Widgets need an application object; a command line without a display draws off-screen. The
+// one made here lasts for the command.
+std::unique_ptr<QApplication> EnsureApplication() {
+    if (QCoreApplication::instance()) return nullptr;
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "lumetra";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);  // lives until the process ends
-    (void)app;
+    return std::make_unique<QApplication>(argc, argv);
 }
 
 void ParseSize(const std::string& text, int& w, int& h) {
@@ -81,7 +81,7 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     options.startUpGraph = a.diagrams.empty() ? 0 : 2;
     options.lastDiagramsFile = a.diagrams;
 
-    EnsureApplication();
+    const std::unique_ptr<QApplication> app = EnsureApplication();  // outlives the pages below
     SetPerfLogEcho(false);
     ScriptedPrompt prompt;
     AProtocol protocol;
