@@ -14,13 +14,13 @@ using test::MemFile;
 
 constexpr std::int32_t kStart = 1'500'000'000;
 
-struct HeaderSpec {
+struct HeaderFields {
     std::uint32_t blocks = 2;
     std::uint32_t configBytes = 20;  // configuration data actually present
     std::optional<std::uint32_t> blockCount{}, configSize{};  // overrides for corruption
 };
 
-Bytes IsaHeader(const HeaderSpec& s = {}) {
+Bytes IsaHeader(const HeaderFields& s = {}) {
     Bytes b;
     b.zeros(12).le32(0xAA01).zeros(96 - 16);
     b.zeros(1896 - 96).le32(static_cast<std::uint32_t>(kStart)).zeros(3844 - 1900);
@@ -259,7 +259,7 @@ TEST(AlineIsaCalibration, ResetsForEveryPassAndFile) {
 
 struct CorruptCase {
     const char* name;
-    HeaderSpec spec;
+    HeaderFields header;
     bool complete;
     int records;
 };
@@ -268,7 +268,7 @@ class AlineIsaCorrupt : public testing::TestWithParam<CorruptCase> {};
 
 TEST_P(AlineIsaCorrupt, ChecksCountsAgainstFile) {
     const CorruptCase& c = GetParam();
-    Reader r(IsaHeader(c.spec).append(HitRecord({})));
+    Reader r(IsaHeader(c.header).append(HitRecord({})));
     EXPECT_EQ(r.file.HeaderComplete(), c.complete);
     EXPECT_EQ(r.file.CountRecords(), c.records);
 }

@@ -47,7 +47,7 @@ Bytes ChannelRecord(const Channel& c) {
     return b;
 }
 
-struct HeaderSpec {
+struct HeaderFields {
     std::vector<Channel> channels = kChannels;
     std::uint32_t recordCount = 0;
     std::string name = "Vessel V-12";
@@ -58,7 +58,7 @@ struct HeaderSpec {
 
 // Test-parameter block, hardware description, a 16-byte block of type 3 and the channel
 // block (type 1) after it.
-Bytes PciHeader(const HeaderSpec& s = {}) {
+Bytes PciHeader(const HeaderFields& s = {}) {
     Bytes config;
     config.zeros(16);
     for (const Channel& c : s.channels) config.append(ChannelRecord(c));
@@ -469,7 +469,7 @@ TEST_F(AlinePciWrite, WriteErrorReachesStream) {
 
 struct CorruptCase {
     const char* name;
-    HeaderSpec spec;
+    HeaderFields header;
     bool complete;
     std::size_t channels;
     int records;  // −1: whatever the shifted bytes parse as
@@ -479,7 +479,7 @@ class AlinePciCorrupt : public testing::TestWithParam<CorruptCase> {};
 
 TEST_P(AlinePciCorrupt, ChecksCountsAgainstFile) {
     const CorruptCase& c = GetParam();
-    Bytes file = PciHeader(c.spec);
+    Bytes file = PciHeader(c.header);
     file.append(Record(5, HitData({})));
     Reader r(file);
     EXPECT_EQ(r.file.HeaderComplete(), c.complete);
