@@ -38,6 +38,20 @@ double Best(const std::function<void()>& pass) {
     return best * 1000.0;
 }
 
+// Best of seven runs of each, taken in turns so that both see the same load of the machine.
+std::pair<double, double> BestPair(const std::function<void()>& a, const std::function<void()>& b) {
+    double bestA = 1e9, bestB = 1e9;
+    for (int run = 0; run < 7; ++run) {
+        auto t0 = Clock::now();
+        a();
+        bestA = std::min(bestA, std::chrono::duration<double>(Clock::now() - t0).count());
+        t0 = Clock::now();
+        b();
+        bestB = std::min(bestB, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return {bestA * 1000.0, bestB * 1000.0};
+}
+
 volatile std::uint64_t sink;
 
 // Amplitude vs time into 32-bit rows through the memo, colour by channel.
@@ -66,10 +80,10 @@ void BarePointLoop(const ae::LMDataSet& ds, const ae::TLMGraph& g, QImage& img, 
     }
 }
 
-// Hit counts per pixel column of time, one curve per channel.
+// Hit counts per pixel column of time, one curve per channel: value and number of hits per bin.
 void BareBinLoop(const ae::LMDataSet& ds, double x0, double x1, double scale, std::uint32_t bins,
-                 std::vector<float>& out) {
-    out.assign(static_cast<std::size_t>(bins) * 128, 0.0f);
+                 std::vector<ae::TBin>& out) {
+    out.assign(static_cast<std::size_t>(bins) * 128, ae::TBin{});
     const std::int64_t last = static_cast<std::int64_t>(bins) - 1;
     for (const ae::LMShortHit& hit : ds.Records()) {
         if (hit.kind != ae::kHit || hit.channel < 1 || hit.channel > 128) continue;
@@ -77,9 +91,11 @@ void BareBinLoop(const ae::LMDataSet& ds, double x0, double x1, double scale, st
         if (!(x0 <= x && x <= x1)) continue;
         std::int64_t b = static_cast<std::int64_t>(std::floor((x - x0) * scale));
         if (b > last) b = last;
-        out[static_cast<std::size_t>(hit.channel - 1) * bins + static_cast<std::size_t>(b)] += 1.0f;
+        ae::TBin& bin = out[static_cast<std::size_t>(hit.channel - 1) * bins + static_cast<std::size_t>(b)];
+        bin.value += 1.0f;
+        bin.hits += 1.0f;
     }
-    sink = static_cast<std::uint64_t>(out[0]);
+    sink = static_cast<std::uint64_t>(out[0].value);
 }
 
 }  // namespace
@@ -129,8 +145,8 @@ int main(int argc, char** argv) {
     for (int c = 0; c < 256; ++c) colours[c] = ae::ChannelColor(c);
     std::vector<std::uint32_t> memo;
     QImage ref(point->image.size(), QImage::Format_RGB32);
-    const double bare = Best([&] { BarePointLoop(ds, *point, ref, memo, colours); });
-    const double pass = Best([&] { point->DrawMainPass(point->image); });
+    const auto [pass, bare] = BestPair([&] { point->DrawMainPass(point->image); },
+                                       [&] { BarePointLoop(ds, *point, ref, memo, colours); });
     std::printf("point plot main pass:    %8.1f ms   bare loop %8.1f ms   ratio %.2f (goal <= 2)\n", pass, bare,
                 pass / bare);
 
@@ -139,13 +155,13 @@ int main(int argc, char** argv) {
     line->Configure({0, 0, 1, 1}, "bench", "", false, 100, 0, ae::kParCount, false, end, 0, ae::kParTime, false);
     line->SetBinning(400, 400, ae::kSumSum, 0, ae::kCumMinMax, 0);
     line->Layout();
-    std::vector<float> bins;
-    const double bareBins =
-        Best([&] { BareBinLoop(ds, line->xMin, line->xMax, line->xScale, line->BinCount(), bins); });
-    const double binPass = Best([&] {
-        line->yMax = 100;
-        line->ComputeBins();
-    });
+    std::vector<ae::TBin> bins;
+    const auto [binPass, bareBins] = BestPair(
+        [&] {
+            line->yMax = 100;
+            line->ComputeBins();
+        },
+        [&] { BareBinLoop(ds, line->xMin, line->xMax, line->xScale, line->BinCount(), bins); });
     const double lineAll = Best([&] {
         line->yMax = 100;
         line->Redraw();
@@ -159,17 +175,19 @@ int main(int argc, char** argv) {
     ae::TLMTabSheet* sheet = sheets.size() > 1 ? sheets[1] : sheets[0];
     ctx.gridCols = 3;
     ctx.gridRows = 2;
-    const double page = Best([&] {
-        common.redrawAll = true;
-        std::string error;
-        const QImage img = sheet->Render(1600, 800, &error);
-        sink = static_cast<std::uint64_t>(img.width());
-    });
+    const auto [page, onePass] = BestPair(
+        [&] {
+            common.redrawAll = true;
+            std::string error;
+            const QImage img = sheet->Render(1600, 800, &error);
+            sink = static_cast<std::uint64_t>(img.width());
+        },
+        [&] { point->DrawMainPass(point->image); });
     for (ae::TLMGraph* g : sheet->Plots()) {
         const double one = Best([&] { g->Redraw(); });
         std::printf("    %-45s %6.1f ms\n", g->title.c_str(), one);
     }
     std::printf("page of %zu plots:        %8.1f ms   one point pass %8.1f ms   ratio %.2f (goal <= 8)\n",
-                sheet->Plots().size(), page, pass, page / pass);
+                sheet->Plots().size(), page, onePass, page / onePass);
     return 0;
 }

@@ -126,37 +126,53 @@ void TLMLineGraph::ComputeBins() {
     const std::int64_t last = static_cast<std::int64_t>(binCount) - 1;
     std::int32_t eventCount = 0;
 
-    for (const LMShortHit& h : ds->Records()) {
-        if (h.IsDeleted() || h.kind != kHit) continue;
-        double x = HitValue(h, xp), y = HitValue(h, yp);
-        if (xPar) x = setup->ParP(x);
-        if (yPar) y = setup->ParP(y);
-        if (events) {
-            if (scan.Next(h) != kFirstHit) continue;
-            ds->eventCount = ++eventCount;
+    TBin* const out = bins.data();
+    // Event view, time window, parametric conversion and log x are compiled out of the loop
+    // when off; the bin sum type is fixed per pass.
+    auto pass = [&]<bool kFull, int kSum>() {
+        for (const LMShortHit& h : ds->Records()) {
+            if (h.IsDeleted() || h.kind != kHit) continue;
+            double x = HitValue(h, xp), y = HitValue(h, yp);
+            if constexpr (kFull) {
+                if (xPar) x = setup->ParP(x);
+                if (yPar) y = setup->ParP(y);
+                if (events) {
+                    if (scan.Next(h) != kFirstHit) continue;
+                    ds->eventCount = ++eventCount;
+                }
+                if (window) {
+                    const double t = static_cast<double>(h.time.Ticks()) / kTicksPerSecond;
+                    if (t < from || t > to) continue;
+                }
+            }
+            if (!drawn[h.channel]) continue;
+            const std::uint32_t curve = byChannel ? h.channel - 1u : 0u;
+            if (!(lo <= x && x <= hi && y >= yLo)) continue;
+            if constexpr (kFull) {
+                if (xLog) x = Log10Of(x);
+            }
+            std::int64_t bin = static_cast<std::int64_t>(std::floor((x - minimum) * binScale));
+            if (bin >= last) bin = last;
+            if (bin < 0) continue;
+            TBin& b = out[static_cast<std::size_t>(curve) * binCount + static_cast<std::size_t>(bin)];
+            const auto v = static_cast<float>(y);
+            if constexpr (kSum == kSumAve || kSum == kSumSum) b.value += v;
+            else if constexpr (kSum == kSumMax) b.value = std::max(b.value, v);
+            else if constexpr (kSum == kSumMin) b.value = std::min(b.value, v);
+            b.hits += 1;
         }
-        if (window) {
-            const double t = static_cast<double>(h.time.Ticks()) / kTicksPerSecond;
-            if (t < from || t > to) continue;
-        }
-        if (!drawn[h.channel]) continue;
-        const std::uint32_t curve = byChannel ? h.channel - 1u : 0u;
-        if (!(lo <= x && x <= hi && y >= yLo)) continue;
-        if (xLog) x = Log10Of(x);
-        std::int64_t bin = static_cast<std::int64_t>(std::floor((x - minimum) * binScale));
-        if (bin >= last) bin = last;
-        if (bin < 0) continue;
-        TBin& b = bins[curve * binCount + static_cast<std::size_t>(bin)];
-        const auto v = static_cast<float>(y);
+    };
+    auto bySum = [&]<bool kFull>() {
         switch (sumType) {
-            case kSumAve:
-            case kSumSum: b.value += v; break;
-            case kSumMax: b.value = std::max(b.value, v); break;
-            case kSumMin: b.value = std::min(b.value, v); break;
-            default: break;
+            case kSumAve: pass.template operator()<kFull, kSumAve>(); break;
+            case kSumMax: pass.template operator()<kFull, kSumMax>(); break;
+            case kSumMin: pass.template operator()<kFull, kSumMin>(); break;
+            case kSumSum: pass.template operator()<kFull, kSumSum>(); break;
+            default: pass.template operator()<kFull, kSumIgnore>(); break;
         }
-        b.hits += 1;
-    }
+    };
+    if (events || window || xPar || yPar || xLog) bySum.template operator()<true>();
+    else bySum.template operator()<false>();
 
     double peak = 0;
     for (std::uint32_t c = 0; c < curveCount; ++c) {
