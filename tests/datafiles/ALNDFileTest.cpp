@@ -294,12 +294,8 @@ TEST(AlineIsaCut, EveryLengthEndsCleanly) {
     const std::vector<std::size_t> ends = {kHeaderSize + 44, kHeaderSize + 72,
                                            kHeaderSize + 120, kHeaderSize + 148};
     ASSERT_EQ(full.size(), ends.back());
-    for (std::size_t n = 0; n <= full.size(); ++n) {
-        Bytes cut;
-        cut.v.assign(full.v.begin(), full.v.begin() + static_cast<std::ptrdiff_t>(n));
+    test::ForEachCut(full, ends, [](const Bytes& cut, int whole, std::size_t n) {
         Reader r(cut);
-        int whole = 0;
-        for (std::size_t e : ends) whole += n >= e ? 1 : 0;
         ASSERT_EQ(r.file.CountRecords(), whole) << "cut at " << n;
         r.file.SeekFirstRecord();
         while (r.file.ReadNext()) {
@@ -307,7 +303,7 @@ TEST(AlineIsaCut, EveryLengthEndsCleanly) {
             r.file.FillShortHit(h);
         }
         EXPECT_FALSE(r.file.ReadNext());
-    }
+    });
 }
 
 }  // namespace

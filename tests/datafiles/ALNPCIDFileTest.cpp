@@ -535,12 +535,8 @@ TEST(AlinePciCut, EveryLengthEndsCleanly) {
     const std::vector<std::size_t> ends = {header + 36, header + 40, header + 54,
                                            header + 90};
     ASSERT_EQ(full.size(), ends.back());
-    for (std::size_t n = 0; n <= full.size(); ++n) {
-        Bytes cut;
-        cut.v.assign(full.v.begin(), full.v.begin() + static_cast<std::ptrdiff_t>(n));
+    test::ForEachCut(full, ends, [](const Bytes& cut, int whole, std::size_t n) {
         Reader r(cut);
-        int whole = 0;
-        for (std::size_t e : ends) whole += n >= e ? 1 : 0;
         ASSERT_EQ(r.file.CountRecords(), whole) << "cut at " << n;
         r.file.SeekFirstRecord();
         while (r.file.ReadNext()) {
@@ -548,7 +544,7 @@ TEST(AlinePciCut, EveryLengthEndsCleanly) {
             r.file.FillShortHit(h);
             ASSERT_EQ(h.kind == kHit, r.file.RecordType() == 5 || r.file.RecordType() == 0);
         }
-    }
+    });
 }
 
 TEST(AlinePciText, ListsConfigurationAndRecords) {

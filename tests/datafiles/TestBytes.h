@@ -54,6 +54,19 @@ private:
     std::filesystem::path path_;
 };
 
+// Calls check(cut, whole, n) for every prefix `cut` of `full` (n bytes long), with `whole` the
+// number of records whose end offsets in `ends` lie inside it.
+template <class Check>
+void ForEachCut(const Bytes& full, const std::vector<std::size_t>& ends, Check&& check) {
+    for (std::size_t n = 0; n <= full.size(); ++n) {
+        Bytes cut;
+        cut.v.assign(full.v.begin(), full.v.begin() + static_cast<std::ptrdiff_t>(n));
+        int whole = 0;
+        for (std::size_t e : ends) whole += n >= e ? 1 : 0;
+        check(cut, whole, n);
+    }
+}
+
 inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
