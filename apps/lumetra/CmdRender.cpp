@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -48,6 +49,12 @@ std::unique_ptr<QApplication> EnsureApplication() {
     return std::make_unique<QApplication>(argc, argv);
 }
 
+// Qt's notes about the off-screen session (no runtime folder, no display) are not the
+// command's output; only critical messages pass.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
 void ParseSize(const std::string& text, int& w, int& h) {
     const auto x = text.find_first_of("xX");
     auto number = [&](const std::string& s) {
@@ -81,6 +88,11 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     options.startUpGraph = a.diagrams.empty() ? 0 : 2;
     options.lastDiagramsFile = a.diagrams;
 
+    const QtMessageHandler previous = qInstallMessageHandler(QuietQtMessages);
+    struct Restore {
+        QtMessageHandler h;
+        ~Restore() { qInstallMessageHandler(h); }
+    } restore{previous};
     const std::unique_ptr<QApplication> app = EnsureApplication();  // outlives the pages below
     SetPerfLogEcho(false);
     ScriptedPrompt prompt;

@@ -114,8 +114,8 @@ std::string TLMTabSheet::PaintPage(QPainter& target, int width, int height) {
                 if (rest) rest->dirty = false;
             break;
         }
+        // On the surface the plots are child controls that copy their images themselves.
         if (intoImage && !g->image.isNull()) target.drawImage(g->geometry().topLeft(), g->image);
-        else g->update();
     }
     cd.redrawAll = false;
     return error;

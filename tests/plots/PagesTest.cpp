@@ -236,6 +236,25 @@ private slots:
         QVERIFY(!rig.common.redrawAll);
     }
 
+    // The page on screen: the surface fills the page and the plots show their images.
+    void pageOnScreen() {
+        PagesRig rig;
+        rig.options.colorScheme = 2;  // black on white
+        rig.pages.BuildStartupSystem();
+        rig.pages.resize(640, 480);
+        rig.pages.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.pages));
+        TLMTabSheet* sheet = rig.pages.Pages()[0];
+        const QImage shot = sheet->grab().toImage();
+        QCOMPARE(sheet->surface->size(), sheet->size());
+        for (TLMGraph* g : rig.Plots()) {
+            QVERIFY(!g->dirty);
+            QCOMPARE(g->width(), sheet->width());
+            const QPoint at = g->geometry().topLeft() + QPoint(g->area.left - 3, g->area.top - 3);
+            QCOMPARE(shot.pixel(at) & 0xFFFFFFu, 0x000000u);  // corner of the axes frame
+        }
+    }
+
     void renderPlacesEveryPlot() {
         PagesRig rig;
         rig.options.colorScheme = 2;  // black on white
