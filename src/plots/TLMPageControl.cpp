@@ -257,7 +257,7 @@ bool TLMPageControl::OpenDataFile(const std::string& path) {
         ctx_.prompt->Message(LangText("StrWarning"), e.what(), PromptIcon::Warning);
         BuildStartupSystem();
         return false;
-    } catch (const std::exception&) {
+    } catch (...) {  // a reader error, memory exhaustion, a code error of the data file
         ctx_.prompt->Message(LangText("StrWarning"), LangText("StrFileLoadErr"), PromptIcon::Warning);
         BuildStartupSystem();
         return false;
