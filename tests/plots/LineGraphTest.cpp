@@ -110,6 +110,29 @@ private slots:
         QCOMPARE(Px(g, 100, kBottom - 5), kBlack);
     }
 
+    // Both kinds label their own y axis: y max and four divisions, right-aligned, no overlap test.
+    void ownYLabels_data() {
+        QTest::addColumn<bool>("log");
+        QTest::addColumn<int>("labels");
+        QTest::newRow("linear") << false << 5;
+        QTest::newRow("log: y max and the decades between") << true << 3;  // 1000, 100, 10
+    }
+    void ownYLabels() {
+        QFETCH(bool, log);
+        QFETCH(int, labels);
+        PlotRig rig;
+        rig.options.viewType = 2;
+        std::vector<DispHit> hits(600, At(5, 1));
+        rig.Load(hits);
+        auto* g = rig.Make<TLMHistgrGraph>(kParCounts, 0, 100, kParCount, 0, 100, false, log);
+        g->SetBinning(10, 0, kSumSum, 0, kCumNone, 0);
+        g->Redraw();
+        QCOMPARE(g->yMax, log ? 1000u : 600u);
+        const auto& boxes = g->labelBoxes;
+        QVERIFY(static_cast<int>(boxes.size()) > labels);
+        for (auto it = boxes.end() - labels; it != boxes.end(); ++it) QCOMPARE(it->right() + 1, kLeft - 8);
+    }
+
     // One curve per channel in view type 0; first hits only in event view, counted afresh.
     void curvesAndEvents() {
         PlotRig rig;
