@@ -22,6 +22,8 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -134,7 +136,13 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildControls() {
     auto* central = new QWidget(this);
-    setCentralWidget(central);
+    // The form scrolls on screens shorter than it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollMain"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
     auto* top = new QGridLayout(central);
 
     // files
@@ -192,7 +200,7 @@ void TMainForm::BuildControls() {
         grids_[static_cast<std::size_t>(w)] = g;
         joins_[static_cast<std::size_t>(w)] = j;
         const int col = w == 3 ? 0 : w;
-        const int row = w == 3 ? 2 : 0;
+        const int row = w == 3 ? 3 : 0;  // below the three min–max windows and their checks
         if (w == 3) wl->addWidget(Label("LabelD", " D (Correlation) ", windows), row, col, 1, 3);
         wl->addWidget(g, row + 1, col, 1, w == 3 ? 3 : 1);
         wl->addWidget(j, row + 2, col, 1, w == 3 ? 3 : 1);
@@ -448,19 +456,26 @@ void TMainForm::SetGridTitles() {
     const QString minMax[] = {ui::LangTextQ("MSG_PAR"), QStringLiteral("Min"), QStringLiteral("Max")};
     const QString eq[] = {ui::LangTextQ("MSG_PAR_Y"), QStringLiteral("="), QStringLiteral("a *"),
                           ui::LangTextQ("MSG_PAR_X"), QStringLiteral("+ b")};
+    for (int w = 0; w < 4; ++w) {
+        auto* g = grids_[static_cast<std::size_t>(w)];
+        for (int c = 0; c < g->colCount(); ++c) g->setCell(c, 0, w == 3 ? eq[c] : minMax[c]);
+    }
+    FitGridColumns();
+    gridExpr_->setCell(0, 0, ui::LangTextQ("MSG_EXPR"));
+    gridExpr_->horizontalHeader()->setStretchLastSection(true);
+}
+
+// The window grids share their width among the columns in fixed proportions.
+void TMainForm::FitGridColumns() {
     static const double kMinMaxWidths[] = {0.376, 0.243, 0.243};
     static const double kEqWidths[] = {0.249, 0.068, 0.171, 0.249, 0.171};
     for (int w = 0; w < 4; ++w) {
         auto* g = grids_[static_cast<std::size_t>(w)];
-        const int n = g->colCount();
-        const int width = g->viewport()->width();
-        for (int c = 0; c < n; ++c) {
-            g->setCell(c, 0, w == 3 ? eq[c] : minMax[c]);
+        // The viewport follows the grid's own size only after this resize event.
+        const int width = g->maximumViewportSize().width() - g->verticalHeader()->width();
+        for (int c = 0; c < g->colCount(); ++c)
             g->setColumnWidth(c, static_cast<int>(width * (w == 3 ? kEqWidths[c] : kMinMaxWidths[c])));
-        }
     }
-    gridExpr_->setCell(0, 0, ui::LangTextQ("MSG_EXPR"));
-    gridExpr_->horizontalHeader()->setStretchLastSection(true);
 }
 
 void TMainForm::Relocalize() {
@@ -481,6 +496,7 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && qobject_cast<ui::TStringGrid*>(watched)) FitGridColumns();
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* grid = qobject_cast<ui::TStringGrid*>(watched);

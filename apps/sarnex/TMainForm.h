@@ -70,6 +70,7 @@ private:
     void OnDatasets(int index);
     void UpdateReportControls();
     void SetGridTitles();
+    void FitGridColumns();
     void PickDataFile(QLineEdit* field, bool save, const char* titleKey);
     void OpenFilter();
     void SaveFilter();
