@@ -317,6 +317,31 @@ private slots:
         else QVERIFY(boxes.size() < 11 + 11);
     }
 
+    // Axes a diagram file can give that cannot be laid out (minimum = maximum, reversed, a log
+    // axis ending at 0) draw no data and no stray pixels, and do not fail.
+    void degenerateAxes_data() {
+        QTest::addColumn<uint>("min");
+        QTest::addColumn<uint>("max");
+        QTest::addColumn<bool>("log");
+        QTest::newRow("min = max") << 30u << 30u << false;
+        QTest::newRow("reversed") << 100u << 0u << false;
+        QTest::newRow("log to 0") << 0u << 0u << true;
+    }
+    void degenerateAxes() {
+        QFETCH(uint, min);
+        QFETCH(uint, max);
+        QFETCH(bool, log);
+        PlotRig rig;
+        rig.Load({At(30, 30), At(0, 0)});
+        auto* point = rig.Make<TLMPointGraph>(kParCounts, min, max, kParEnergy, min, max, log, log);
+        point->Redraw();
+        QCOMPARE(CountInArea(point, kHits), 0);
+        auto* line = rig.Make<TLMHistgrGraph>(kParCounts, min, max, kParCount, 0, 100, log, false);
+        line->SetBinning(10, 0, kSumSum, 0, kCumNone, 0);
+        line->Redraw();
+        QVERIFY(!line->dirty);
+    }
+
     // The separator lines: right and bottom, except on the last column and row.
     void separators() {
         PlotRig rig(400, 300, 2, 2);
