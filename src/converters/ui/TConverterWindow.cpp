@@ -125,6 +125,9 @@ void TConverterWindow::BuildControls() {
     editDest_->setObjectName(QStringLiteral("EditDest"));
     auto* src = NamedButton(this, "BitBtnSrc", "&Source");
     auto* dst = NamedButton(this, "BitBtnDst", "&Destination");
+    // Paths are long: the path fields take the spare width.
+    for (QLineEdit* e : {editSource_, editDest_}) e->setMinimumWidth(320);
+    grid->setColumnStretch(1, 1);
     grid->addWidget(NamedLabel(this, "LabelSource", "Source file"), 0, 0);
     grid->addWidget(editSource_, 0, 1);
     grid->addWidget(src, 0, 2);
