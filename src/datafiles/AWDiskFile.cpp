@@ -43,22 +43,4 @@ void AWDiskFile::DescribeHeader(std::ostream&) {}
 bool AWDiskFile::CanBeFiltered() { return false; }
 bool AWDiskFile::IsALine() { return false; }
 
-int AWDiskFile::ClassifyAt(AETime t) {
-    if (t < lastTime) throw ELMData(ELMData::kTimeBackwards, t);
-    const std::uint64_t d = t.Ticks() - lastTime.Ticks();
-    if (d <= mptWindow.Ticks()) return 1;
-    if (d <= lockoutWindow.Ticks()) return 2;
-    lastTime = t;
-    return 0;
-}
-
-void AWDiskFile::NoteAppended(AWDiskFile& source, AETime sourceTime) {
-    if (source.HasTime()) {
-        appendTime = sourceTime;
-        if (firstTime.IsZero()) firstTime = lastTime = appendTime;
-        if (appendTime > lastTime) lastTime = appendTime;
-    }
-    recordsWritten += 1;
-}
-
 }  // namespace ae

@@ -72,6 +72,10 @@ public:
     }
     // Hands every written byte to the stream; false when the stream reported an error.
     bool FlushWrites() { return io.Flush(); }
+    // Byte offset of the read or write position in the stream.
+    std::uint64_t Position() const { return io.Tell(); }
+    // Size of the stream in bytes.
+    std::uint64_t StreamSize() { return io.FileSize(); }
 
     std::FILE* file;
     std::int32_t recordsWritten = 0;
@@ -83,10 +87,28 @@ public:
     AETime appendTime{};
 
 protected:
+    // AETime::Seconds by one exact conversion: the tick count fits the long double mantissa.
+    static long double SecondsOf(AETime t) { return static_cast<long double>(t.Ticks()) * 2.5e-7L; }
     // Event classification of a record time against lastTime and the two windows.
-    int ClassifyAt(AETime t);
+    int ClassifyAt(AETime t) {
+        if (t < lastTime) throw ELMData(ELMData::kTimeBackwards, t);
+        const std::uint64_t d = t.Ticks() - lastTime.Ticks();
+        if (d <= mptWindow.Ticks()) return 1;
+        if (d <= lockoutWindow.Ticks()) return 2;
+        lastTime = t;
+        return 0;
+    }
     // Time bookkeeping of Append, done before the record bytes are written.
-    void NoteAppended(AWDiskFile& source, AETime sourceTime);
+    void NoteAppended(AWDiskFile& source, AETime sourceTime) { NoteAppendedAt(source.HasTime(), sourceTime); }
+    // The same for a source whose kind the caller knows already.
+    void NoteAppendedAt(bool sourceHasTime, AETime sourceTime) {
+        if (sourceHasTime) {
+            appendTime = sourceTime;
+            if (firstTime.IsZero()) firstTime = lastTime = appendTime;
+            if (appendTime > lastTime) lastTime = appendTime;
+        }
+        recordsWritten += 1;
+    }
 
     BlockIO io;  // the class's own block buffer over `file`
 };

@@ -87,7 +87,7 @@ bool BlockIO::Read(void* dst, std::size_t n) {
     return true;
 }
 
-void BlockIO::Write(const void* src, std::size_t n) {
+void BlockIO::WriteSlow(const void* src, std::size_t n) {
     if (!file_) return;
     if (!writing_) {
         writing_ = true;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace ae {
@@ -33,7 +34,16 @@ public:
     std::uint64_t Remaining();
 
     // Writing.
-    void Write(const void* src, std::size_t n);
+    void Write(const void* src, std::size_t n) {
+        // Fast path: a writer's block has room for the bytes.
+        if (writing_ && bufLen_ + n <= capacity_ && n < capacity_) {
+            std::memcpy(buf_.get() + bufLen_, src, n);
+            bufLen_ += n;
+            pos_ += n;
+            return;
+        }
+        WriteSlow(src, n);
+    }
     void WriteU8(std::uint8_t v) { Write(&v, 1); }
     void WriteLE16(std::uint16_t v);
     void WriteLE32(std::uint32_t v);
@@ -47,6 +57,7 @@ public:
 
 private:
     const std::uint8_t* TakeSlow(std::size_t n);
+    void WriteSlow(const void* src, std::size_t n);
     bool Fill(std::size_t need);
 
     std::FILE* file_;

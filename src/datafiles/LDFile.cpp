@@ -8,9 +8,6 @@ namespace ae {
 
 namespace {
 
-// AETime::Seconds by one exact conversion: the tick count fits the long double mantissa.
-long double SecondsOf(AETime t) { return static_cast<long double>(t.Ticks()) * 2.5e-7L; }
-
 struct ChidInfo {
     int width;
     const char* name;
@@ -261,10 +258,6 @@ long double LDFile::GetParam(std::uint32_t code) {
     }
 }
 
-long double LDFile::GetTime() { return GetParam(kParTime); }
-
-int LDFile::ClassifyTime() { return ClassifyAt(MessageTime()); }
-
 bool LDFile::IsAtFirstRecord() { return io.Tell() == 0; }
 
 void LDFile::SeekFileStart() {
@@ -274,28 +267,19 @@ void LDFile::SeekFileStart() {
 
 void LDFile::SeekFirstRecord() { SeekFileStart(); }
 
-bool LDFile::IsHit() { return MessageId() == kIdHit; }
-bool LDFile::IsTestStop() { return MessageId() == kIdStop; }
-bool LDFile::HasTime() {
-    const std::uint8_t id = MessageId();
-    return id == kIdHit || id == kIdResume || id == kIdStop || id == kIdPause;
-}
-bool LDFile::IsKnownRecord() { return true; }
-bool LDFile::IsEndOfData() { return MessageId() == kIdTestAbort; }
-bool LDFile::IsParametric() {
-    return MessageId() == kIdParametric || MessageId() == kIdDemandParametric;
-}
-bool LDFile::IsComment() { return MessageId() == kIdComment; }
-bool LDFile::IsWaveform() { return MessageId() == kIdWaveform; }
 bool LDFile::CanBeFiltered() { return true; }
 
 // --- whole file ------------------------------------------------------------------------------
 
-int LDFile::CountRecords() {
-    SeekFirstRecord();
+int LDFile::SkipRemainingMessages() {
     int n = 0;
     while (SkipMessage()) ++n;
     return n;
+}
+
+int LDFile::CountRecords() {
+    SeekFirstRecord();
+    return SkipRemainingMessages();
 }
 
 int LDFile::CountHits() {
@@ -326,10 +310,7 @@ void LDFile::ListAll(std::ostream& out, std::uint32_t columns) {
 
 void LDFile::Append(AWDiskFile& source) {
     auto* from = dynamic_cast<LDFile*>(&source);
-    if (!from) return;
-    NoteAppended(*from, from->MessageTime());
-    io.WriteLE16(from->length_);
-    io.Write(from->message_.data(), from->length_);
+    if (from) AppendFrom(*from);
 }
 
 }  // namespace ae

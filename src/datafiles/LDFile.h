@@ -46,27 +46,42 @@ public:
     // Frequency (16384) is the recorded average frequency (CHID 13) when the definition has
     // it, else counts / duration × 1000, and 0 for a duration of 0.
     long double GetParam(std::uint32_t code) override;
-    long double GetTime() override;
-    int ClassifyTime() override;
+    long double GetTime() override { return SecondsOf(MessageTime()); }
+    int ClassifyTime() override { return ClassifyAt(MessageTime()); }
     bool IsAtFirstRecord() override;
     void SeekFileStart() override;
     void SeekFirstRecord() override;  // also forgets the hit definition: a pass starts afresh
     bool ReadNextRaw() override;
     bool ReadNext() override;
     void Append(AWDiskFile& source) override;
-    bool IsHit() override;
-    bool IsTestStop() override;
-    bool HasTime() override;
-    bool IsKnownRecord() override;
-    bool IsEndOfData() override;
-    bool IsParametric() override;
-    bool IsComment() override;
-    bool IsWaveform() override;
+    bool IsHit() override { return MessageId() == kIdHit; }
+    bool IsTestStop() override { return MessageId() == kIdStop; }
+    bool HasTime() override { return IdHasTime(MessageId()); }
+    bool IsKnownRecord() override { return true; }
+    bool IsEndOfData() override { return MessageId() == kIdTestAbort; }
+    bool IsParametric() override {
+        return MessageId() == kIdParametric || MessageId() == kIdDemandParametric;
+    }
+    bool IsComment() override { return MessageId() == kIdComment; }
+    bool IsWaveform() override { return MessageId() == kIdWaveform; }
     int CountRecords() override;
     int CountHits() override;
     void ListRecord(std::ostream& out, std::uint32_t columns) override;
     void ListAll(std::ostream& out, std::uint32_t columns) override;
     bool CanBeFiltered() override;
+
+    // Append of a message of another DiSP file.
+    void AppendFrom(const LDFile& from) {
+        NoteAppendedAt(IdHasTime(from.MessageId()), from.MessageTime());
+        io.WriteLE16(from.length_);
+        io.Write(from.message_.data(), from.length_);
+    }
+    // Moves past every message left and returns how many there were (CountRecords counts
+    // these after the messages already read).
+    int SkipRemainingMessages();
+    static bool IdHasTime(std::uint8_t id) {
+        return id == kIdHit || id == kIdResume || id == kIdStop || id == kIdPause;
+    }
 
     // The current message: L, the ID and the L bytes from the ID on.
     std::uint16_t Length() const { return length_; }

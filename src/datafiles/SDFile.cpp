@@ -12,9 +12,6 @@ namespace ae {
 
 namespace {
 
-// AETime::Seconds by one exact conversion: the tick count fits the long double mantissa.
-long double SecondsOf(AETime t) { return static_cast<long double>(t.Ticks()) * 2.5e-7L; }
-
 constexpr std::uint64_t kFirstRecord = SDFile::kHeaderSize;
 
 // A fixed text field up to its first NUL.
@@ -95,13 +92,6 @@ int SDFile::RecordIndex() {
                             static_cast<std::int64_t>(kRecordSize));
 }
 
-bool SDFile::ReadNext() {
-    const std::uint8_t* p = io.Take(kRecordSize);
-    if (!p) return false;
-    std::memcpy(record_.data(), p, kRecordSize);
-    return true;
-}
-
 bool SDFile::ReadNextNonHit() {
     while (ReadNext()) {
         if (RecordCode() != kCodeHit) return true;
@@ -149,28 +139,6 @@ int SDFile::CountWholeRecords() {
 
 // --- the current record ----------------------------------------------------------------------
 
-bool SDFile::IsHit() { return RecordCode() == kCodeHit; }
-bool SDFile::IsTestStop() { return RecordCode() == kCodeStop; }
-bool SDFile::HasTime() {
-    switch (RecordCode()) {
-    case kCodeHit:
-    case kCodeParametric:
-    case kCodeDemandParametric:
-    case kCodeAlarm:
-    case kCodeResume:
-    case kCodeStop:
-    case kCodePause: return true;
-    default: return false;
-    }
-}
-bool SDFile::IsKnownRecord() {
-    return RecordCode() == kCodeEnd || RecordCode() == kCodeComment || HasTime();
-}
-bool SDFile::IsEndOfData() { return RecordCode() == kCodeEnd; }
-bool SDFile::IsParametric() {
-    return RecordCode() == kCodeParametric || RecordCode() == kCodeDemandParametric;
-}
-bool SDFile::IsComment() { return RecordCode() == kCodeComment; }
 
 std::string SDFile::CommentText() const { return FieldText(&record_[1], kRecordSize - 1); }
 
@@ -223,10 +191,6 @@ long double SDFile::GetParam(std::uint32_t code) {
     }
 }
 
-long double SDFile::GetTime() { return GetParam(kParTime); }
-
-int SDFile::ClassifyTime() { return ClassifyAt(RecordTime()); }
-
 // --- listing ---------------------------------------------------------------------------------
 
 void SDFile::ListColumns(std::ostream& out, std::uint32_t columns) {
@@ -262,10 +226,7 @@ void SDFile::WriteCurrentTo(std::FILE* out) {
 
 void SDFile::Append(AWDiskFile& source) {
     auto* from = dynamic_cast<SDFile*>(&source);
-    if (!from) return;
-    NoteAppended(*from, from->RecordTime());
-    if (from->RecordCode() != kCodeEnd) codedRecordsWritten += 1;
-    io.Write(from->record_.data(), kRecordSize);
+    if (from) AppendFrom(*from);
 }
 
 void SDFile::Finish() {

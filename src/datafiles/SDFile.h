@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "datafiles/AWDiskFile.h"
@@ -57,24 +58,33 @@ public:
     // Frequency (16384), not recorded by the format: counts / duration × 1000, 0 for a
     // duration of 0.
     long double GetParam(std::uint32_t code) override;
-    long double GetTime() override;
-    int ClassifyTime() override;
+    long double GetTime() override { return SecondsOf(RecordTime()); }
+    int ClassifyTime() override { return ClassifyAt(RecordTime()); }
     bool IsAtFirstRecord() override;
     void SeekFileStart() override;
     void SeekFirstRecord() override;
     void SeekRecord(int n) override;
-    bool ReadNext() override;
+    bool ReadNext() override {
+        const std::uint8_t* p = io.Take(kRecordSize);
+        if (!p) return false;
+        std::memcpy(record_.data(), p, kRecordSize);
+        return true;
+    }
     bool ReadNextNonHit() override;
     bool ReadPrevious() override;
     void WriteCurrentTo(std::FILE* out) override;
     void Append(AWDiskFile& source) override;
-    bool IsHit() override;
-    bool IsTestStop() override;
-    bool HasTime() override;
-    bool IsKnownRecord() override;
-    bool IsEndOfData() override;
-    bool IsParametric() override;
-    bool IsComment() override;
+    bool IsHit() override { return RecordCode() == kCodeHit; }
+    bool IsTestStop() override { return RecordCode() == kCodeStop; }
+    bool HasTime() override { return CodeHasTime(RecordCode()); }
+    bool IsKnownRecord() override {
+        return RecordCode() == kCodeEnd || RecordCode() == kCodeComment || HasTime();
+    }
+    bool IsEndOfData() override { return RecordCode() == kCodeEnd; }
+    bool IsParametric() override {
+        return RecordCode() == kCodeParametric || RecordCode() == kCodeDemandParametric;
+    }
+    bool IsComment() override { return RecordCode() == kCodeComment; }
     std::string GetLabel() override;
     std::string GetVersion() override;
     std::string GetDateTime() override;
@@ -95,6 +105,24 @@ public:
     int CountWholeRecords();
     // Moves the position one record forward.
     void SkipRecord();
+    // Append of a record of another Spartan 3000 file.
+    void AppendFrom(const SDFile& from) {
+        NoteAppendedAt(CodeHasTime(from.RecordCode()), from.RecordTime());
+        if (from.RecordCode() != kCodeEnd) codedRecordsWritten += 1;
+        io.Write(from.record_.data(), kRecordSize);
+    }
+    static bool CodeHasTime(std::uint8_t code) {
+        switch (code) {
+        case kCodeHit:
+        case kCodeParametric:
+        case kCodeDemandParametric:
+        case kCodeAlarm:
+        case kCodeResume:
+        case kCodeStop:
+        case kCodePause: return true;
+        default: return false;
+        }
+    }
 
     // The header copy and its fields.
     const std::array<std::uint8_t, kHeaderSize>& Header() const { return header_; }

@@ -225,25 +225,6 @@ const char* TokenText(int token) {
     return token >= 0 && token < kTokIllegal ? kTokenTexts[static_cast<std::size_t>(token)] : "";
 }
 
-bool AMinMaxFilterRec::Matches(AWDiskFile& file) {
-    value = static_cast<double>(file.GetParam(parameter));
-    return minimum <= value && value <= maximum;
-}
-
-bool AEquationFilterRec::Matches(AWDiskFile& file) const {
-    const double y = static_cast<double>(file.GetParam(parameterY));
-    const double rhs = static_cast<double>(file.GetParam(parameter) * static_cast<long double>(a) +
-                                           static_cast<long double>(b));
-    switch (token) {
-        case kTokEqual: return y == rhs;
-        case kTokGreater: return y > rhs;
-        case kTokLess: return y < rhs;
-        case kTokGreaterEq: return y >= rhs;
-        case kTokLessEq: return y <= rhs;
-        default: return false;
-    }
-}
-
 std::unique_ptr<ExprNode> ParseExpression(const std::string& text) {
     int nodes = 0;
     for (char c : text) nodes += (c == '&' || c == '|' || c == '(');
@@ -300,25 +281,6 @@ void AFilter::SetExpression(int scope, const std::string& text) {
     if (text.empty()) return;
     tree = ParseExpression(text);
     if (!tree) Fail("MSG_EXPR_INCOMPLETE");
-}
-
-// Window results are taken as the tree asks for them, each at most once per hit; they
-// have no side effects, so skipping the right side of a decided operator changes nothing.
-bool AFilter::Evaluate(const ExprNode& node, AWDiskFile& file, std::array<signed char, 4>& known) {
-    if (!node.IsOperator()) {
-        const std::size_t w = static_cast<std::size_t>(node.code & 3);
-        if (known[w] < 0) known[w] = (w < 3 ? minMax[w].Result(file) : equation.Result(file)) ? 1 : 0;
-        return known[w] != 0;
-    }
-    const bool l = Evaluate(*node.left, file, known);
-    if (node.code == '&' ? !l : l) return l;
-    return Evaluate(*node.right, file, known);
-}
-
-bool AFilter::ExpressionTrue(AWDiskFile& file) {
-    if (!trees[0]) return false;
-    std::array<signed char, 4> known = {-1, -1, -1, -1};
-    return Evaluate(*trees[0], file, known);
 }
 
 }  // namespace ae

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/AWDiskFile.h"
 #include "filter/FilterForm.h"
 
 namespace ae {
-
-class AWDiskFile;
 
 // Every filter and run failure; the text is ready to show.
 class EFilter : public std::runtime_error {
@@ -49,7 +48,12 @@ struct AFilterRec {
 struct AMinMaxFilterRec : AFilterRec {
     double minimum = 0;
     double maximum = 0;
-    bool Matches(AWDiskFile& file);
+    // File is AWDiskFile or a final reader class, whose calls then bind directly.
+    template <class File>
+    bool Matches(File& file) {
+        value = static_cast<double>(file.GetParam(parameter));
+        return minimum <= value && value <= maximum;
+    }
 };
 
 struct AEquationFilterRec : AFilterRec {
@@ -57,7 +61,20 @@ struct AEquationFilterRec : AFilterRec {
     double a = 0;
     double b = 0;
     int token = kTokIllegal;
-    bool Matches(AWDiskFile& file) const;
+    template <class File>
+    bool Matches(File& file) const {
+        const double y = static_cast<double>(file.GetParam(parameterY));
+        const double rhs = static_cast<double>(file.GetParam(parameter) * static_cast<long double>(a) +
+                                               static_cast<long double>(b));
+        switch (token) {
+            case kTokEqual: return y == rhs;
+            case kTokGreater: return y > rhs;
+            case kTokLess: return y < rhs;
+            case kTokGreaterEq: return y >= rhs;
+            case kTokLessEq: return y <= rhs;
+            default: return false;
+        }
+    }
 };
 
 template <class Rec>
@@ -68,7 +85,8 @@ struct AFilterWin {
     std::vector<Rec> rows;
 
     bool Active() const { return rowCount > 0; }
-    bool Result(AWDiskFile& file) {
+    template <class File>
+    bool Result(File& file) {
         if (!Active()) return false;
         for (auto& r : rows) {
             if (r.Matches(file) != joinAnd) return !joinAnd;
@@ -109,9 +127,15 @@ public:
     explicit AFilter(const FilterForm& form);
 
     // The relationship expression over the windows for the current hit of `file`.
-    bool ExpressionTrue(AWDiskFile& file);
+    template <class File>
+    bool ExpressionTrue(File& file) {
+        if (!trees[0]) return false;
+        std::array<signed char, 4> known = {-1, -1, -1, -1};
+        return Evaluate(*trees[0], file, known);
+    }
     // Whether the current hit passes: the expression by the filtration type.
-    bool PassesHit(AWDiskFile& file) { return ExpressionTrue(file) != (excluded != 0); }
+    template <class File>
+    bool PassesHit(File& file) { return ExpressionTrue(file) != (excluded != 0); }
     void SetExpression(int scope, const std::string& text);
 
     std::int32_t excluded = 0;
@@ -132,7 +156,19 @@ public:
     std::array<AFilterExpression, kExpressionScopes> expressions;
 
 private:
-    bool Evaluate(const ExprNode& node, AWDiskFile& file, std::array<signed char, 4>& known);
+    // Window results are taken as the tree asks for them, each at most once per hit; they
+    // have no side effects, so skipping the right side of a decided operator changes nothing.
+    template <class File>
+    bool Evaluate(const ExprNode& node, File& file, std::array<signed char, 4>& known) {
+        if (!node.IsOperator()) {
+            const std::size_t w = static_cast<std::size_t>(node.code & 3);
+            if (known[w] < 0) known[w] = (w < 3 ? minMax[w].Result(file) : equation.Result(file)) ? 1 : 0;
+            return known[w] != 0;
+        }
+        const bool l = Evaluate(*node.left, file, known);
+        if (node.code == '&' ? !l : l) return l;
+        return Evaluate(*node.right, file, known);
+    }
 };
 
 }  // namespace ae

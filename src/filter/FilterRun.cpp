@@ -1,12 +1,16 @@
 #include "filter/FilterRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "datafiles/AWDiskFile.h"
+#include "datafiles/LDFile.h"
 #include "datafiles/LMDataSet.h"
+#include "datafiles/SDFile.h"
 #include "filter/AFilter.h"
 #include "shell/LangText.h"
 #include "shell/UserPrompt.h"
@@ -79,6 +83,129 @@ fs::path TempBeside(const fs::path& dest) {
     }
 }
 
+// Records of the source as CountRecords counts them, taken from the filter pass itself where
+// the format allows: a DiSP file counts every message, also those after the end message; a
+// Spartan 3000 file its known records up to the end record.
+struct RecordCounter {
+    std::int64_t n = 0;
+    template <class File>
+    void Seen(File&) { ++n; }
+    void Seen(SDFile& in) { n += in.IsKnownRecord() ? 1 : 0; }
+    template <class File>
+    void Rest(File&) {}
+    void Rest(LDFile& in) { n += in.SkipRemainingMessages(); }
+};
+void Append(LDFile& out, const LDFile& in) { out.AppendFrom(in); }
+void Append(SDFile& out, const SDFile& in) { out.AppendFrom(in); }
+void Append(AWDiskFile& out, AWDiskFile& in) { out.Append(in); }
+
+template <class File>
+constexpr bool kCountsInPass = std::is_same_v<File, LDFile> || std::is_same_v<File, SDFile>;
+
+// The passes of a run over one reader class; File is a final format class (calls bind
+// directly) or AWDiskFile. Progress runs over the bytes of the source, once per pass.
+template <class File>
+void FilterPasses(File& in, File& out, AFilter& filter, const RunStepHook& hook, Progress* progress,
+                  FilterRunResult& result) {
+    auto step = [&hook](RunStep s) {
+        if (hook) hook(s);
+    };
+    RecordCounter counter;
+    if constexpr (!kCountsInPass<File>) counter.n = in.CountRecords();
+    step(RunStep::kCounted);
+    in.SeekFirstRecord();
+    out.SeekFirstRecord();
+
+    const int passes = filter.treatment == kTreatInterference ? 2 : 1;
+    const std::uint64_t size = std::max<std::uint64_t>(in.StreamSize(), 1);
+    const std::uint64_t total = size * static_cast<std::uint64_t>(passes);
+    std::uint64_t done = 0;
+    std::uint64_t passBase = 0;
+    if (progress) progress->Report(0, total);
+
+    auto keepNonHit = [&filter, &in] {
+        if (in.IsParametric()) return !filter.deleteParametric;
+        if (in.IsWaveform()) return !filter.deleteTR;
+        return in.IsKnownRecord();
+    };
+    // One pass over the records; hitDecision says whether a hit is written. The first pass
+    // counts the records.
+    auto pass = [&](auto&& hitDecision, bool write, bool count) {
+        bool end = false;
+        for (bool more = in.ReadNext(); more; more = in.ReadNext()) {
+            if (hook) hook(RunStep::kRecord);
+            if constexpr (kCountsInPass<File>) {
+                if (count) counter.Seen(in);
+            }
+            if (progress && ++done % kProgressStep == 0)
+                progress->Report(std::min(passBase + in.Position(), total), total);
+            if (in.IsHit()) {
+                if (hitDecision() && write) Append(out, in);
+            } else if (write && keepNonHit()) {
+                Append(out, in);
+            }
+            if (in.IsEndOfData()) {
+                end = true;
+                break;
+            }
+        }
+        if constexpr (kCountsInPass<File>) {
+            if (count) counter.Rest(in);
+        }
+        passBase += size;
+        return end;
+    };
+
+    if (filter.treatment == kTreatEvents) {
+        in.SetTimeWindows(AETime::FromTicks(std::uint64_t{filter.mpt} * kTicksPerMicrosecond),
+                          AETime::FromTicks(std::uint64_t{filter.lock} * kTicksPerMicrosecond));
+        bool verdict = false;
+        result.endFlag = pass([&] {
+            switch (in.ClassifyTime()) {
+                case 0: return verdict = filter.PassesHit(in);
+                case 1: return verdict;
+                default: return false;
+            }
+        }, true, true);
+    } else if (filter.treatment == kTreatInterference) {
+        in.SetTimeWindows(AETime::FromTicks(kTicksPerMicrosecond), AETime::FromTicks(kTicksPerMicrosecond));
+        const std::uint64_t backTicks = std::uint64_t{filter.back} * kTicksPerMicrosecond;
+        const std::uint64_t length = backTicks + std::uint64_t{filter.forward} * kTicksPerMicrosecond;
+        StartList starts;
+        pass([&] {
+            in.ClassifyTime();
+            if (filter.ExpressionTrue(in)) {
+                const std::uint64_t t = TicksOf(in.GetTime());
+                starts.Push(AETime::FromTicks(t > backTicks ? t - backTicks : 0));
+            }
+            return false;
+        }, false, true);
+        step(RunStep::kSecondPass);
+        in.SeekFirstRecord();
+        out.SeekFirstRecord();
+        std::size_t j = 0;
+        const bool included = filter.excluded == 0;
+        result.endFlag = pass([&] {
+            const std::uint64_t t = TicksOf(in.GetTime());
+            bool inside = false;
+            for (std::size_t i = j; i < starts.size(); ++i) {
+                const std::uint64_t s = starts[i];
+                if (s > t) break;
+                if (s + length >= t) {
+                    inside = true;
+                    break;
+                }
+                if (i + 1 < starts.size()) j = i + 1;
+            }
+            return inside == included;
+        }, true, false);
+    } else {
+        result.endFlag = pass([&] { return filter.PassesHit(in); }, true, true);
+    }
+    result.sourceRecords = counter.n;
+    if (progress) progress->Report(total, total);
+}
+
 }  // namespace
 
 std::string DataErrorText(const ELMData& e) {
@@ -142,90 +269,19 @@ FilterRunResult RunFilter(AFilter& filter, const FilterRunOptions& options, User
     step(RunStep::kDetected);
     if (!reader->CanBeFiltered()) Fail("ERR_FILE_CANT_BE_FILTER");
 
-    AWDiskFile& in = *reader;
-    AWDiskFile& out = *writer;
     FilterRunResult result;
-    result.sourceRecords = in.CountRecords();
-    step(RunStep::kCounted);
-    in.SeekFirstRecord();
-    out.SeekFirstRecord();
-
-    const int passes = filter.treatment == kTreatInterference ? 2 : 1;
-    const std::uint64_t total = static_cast<std::uint64_t>(result.sourceRecords) * static_cast<std::uint64_t>(passes);
-    std::uint64_t done = 0;
-    if (progress) progress->Report(0, total);
-
-    auto keepNonHit = [&filter, &in] {
-        if (in.IsParametric()) return !filter.deleteParametric;
-        if (in.IsWaveform()) return !filter.deleteTR;
-        return in.IsKnownRecord();
-    };
-    // One pass over the records; hitDecision says whether a hit is written.
-    auto pass = [&](auto&& hitDecision, bool write) {
-        bool end = false;
-        for (bool more = in.ReadNext(); more; more = in.ReadNext()) {
-            if (hook) hook(RunStep::kRecord);
-            if (progress && ++done % kProgressStep == 0) progress->Report(done, total);
-            if (in.IsHit()) {
-                if (hitDecision() && write) out.Append(in);
-            } else if (write && keepNonHit()) {
-                out.Append(in);
-            }
-            if (in.IsEndOfData()) {
-                end = true;
-                break;
-            }
-        }
-        return end;
-    };
-
-    if (filter.treatment == kTreatEvents) {
-        in.SetTimeWindows(AETime::FromTicks(std::uint64_t{filter.mpt} * kTicksPerMicrosecond),
-                          AETime::FromTicks(std::uint64_t{filter.lock} * kTicksPerMicrosecond));
-        bool verdict = false;
-        result.endFlag = pass([&] {
-            switch (in.ClassifyTime()) {
-                case 0: return verdict = filter.PassesHit(in);
-                case 1: return verdict;
-                default: return false;
-            }
-        }, true);
-    } else if (filter.treatment == kTreatInterference) {
-        in.SetTimeWindows(AETime::FromTicks(kTicksPerMicrosecond), AETime::FromTicks(kTicksPerMicrosecond));
-        const std::uint64_t backTicks = std::uint64_t{filter.back} * kTicksPerMicrosecond;
-        const std::uint64_t length = backTicks + std::uint64_t{filter.forward} * kTicksPerMicrosecond;
-        StartList starts;
-        pass([&] {
-            in.ClassifyTime();
-            if (filter.ExpressionTrue(in)) {
-                const std::uint64_t t = TicksOf(in.GetTime());
-                starts.Push(AETime::FromTicks(t > backTicks ? t - backTicks : 0));
-            }
-            return false;
-        }, false);
-        step(RunStep::kSecondPass);
-        in.SeekFirstRecord();
-        out.SeekFirstRecord();
-        std::size_t j = 0;
-        const bool included = filter.excluded == 0;
-        result.endFlag = pass([&] {
-            const std::uint64_t t = TicksOf(in.GetTime());
-            bool inside = false;
-            for (std::size_t i = j; i < starts.size(); ++i) {
-                const std::uint64_t s = starts[i];
-                if (s > t) break;
-                if (s + length >= t) {
-                    inside = true;
-                    break;
-                }
-                if (i + 1 < starts.size()) j = i + 1;
-            }
-            return inside == included;
-        }, true);
+    auto* ldIn = dynamic_cast<LDFile*>(reader.get());
+    auto* ldOut = dynamic_cast<LDFile*>(writer.get());
+    auto* sdIn = dynamic_cast<SDFile*>(reader.get());
+    auto* sdOut = dynamic_cast<SDFile*>(writer.get());
+    if (ldIn && ldOut) {
+        FilterPasses(*ldIn, *ldOut, filter, hook, progress, result);
+    } else if (sdIn && sdOut) {
+        FilterPasses(*sdIn, *sdOut, filter, hook, progress, result);
     } else {
-        result.endFlag = pass([&] { return filter.PassesHit(in); }, true);
+        FilterPasses(*reader, *writer, filter, hook, progress, result);
     }
-    if (progress) progress->Report(total, total);
+    AWDiskFile& out = *writer;
 
     out.Finish();
     result.written = out.recordsWritten;
