@@ -49,6 +49,8 @@ bool KnownChid(int chid) { return chid >= 1 && chid <= LDFile::kChidCount; }
 // Largest offset a hit decode can touch: 8 bytes of ID, time and channel, the features of up
 // to 255 four-byte CHIDs, then the parametric number and value.
 constexpr std::size_t kMaxHitBytes = 8 + 4 * 255 + 3;
+// Bytes a message needs to be read in place: ID, time, channel and a parametric value.
+constexpr std::size_t kDirectBytes = 10;
 static_assert(kMaxHitBytes + 3 <= LDFile::kMaxMessage);
 
 }  // namespace
@@ -59,7 +61,7 @@ const char* LDFile::ChidShortName(int chid) {
     return KnownChid(chid) ? kChids[chid].shortName : "";
 }
 
-LDFile::LDFile(std::FILE* stream) : AWDiskFile(stream) {}
+LDFile::LDFile(std::FILE* stream) : AWDiskFile(stream) { cur_ = message_.data(); }
 
 void LDFile::Finish() { io.Flush(); }
 
@@ -84,6 +86,7 @@ const std::uint8_t* LDFile::TakeBody(std::uint16_t& length) {
 }
 
 bool LDFile::SkipMessage() {
+    PinMessage();
     std::uint16_t length = 0;
     return TakeBody(length) != nullptr;
 }
@@ -95,16 +98,32 @@ const std::uint8_t* LDFile::TakeMessage() {
         ForgetMessage();
         return nullptr;
     }
-    std::memcpy(message_.data(), body, length);
-    // Keep the bytes past the message zero: clear what a longer message left there.
-    if (length_ > length) std::memset(message_.data() + length, 0, length_ - length);
     length_ = length;
+    if (length >= std::max<std::size_t>(planEnd_, kDirectBytes)) {
+        cur_ = body;
+    } else {
+        // A short message reads zeros past its end.
+        std::memcpy(message_.data(), body, length);
+        if (padded_ > length) std::memset(message_.data() + length, 0, padded_ - length);
+        padded_ = length;
+        cur_ = message_.data();
+    }
     return body;
 }
 
+void LDFile::PinMessage() {
+    if (cur_ == message_.data()) return;
+    std::memcpy(message_.data(), cur_, length_);
+    if (padded_ > length_) std::memset(message_.data() + length_, 0, padded_ - length_);
+    padded_ = length_;
+    cur_ = message_.data();
+}
+
 void LDFile::ForgetMessage() {
-    std::memset(message_.data(), 0, std::max<std::size_t>(length_, 1));
+    std::memset(message_.data(), 0, std::max<std::size_t>(padded_, 1));
+    padded_ = 0;
     length_ = 0;
+    cur_ = message_.data();
 }
 
 void LDFile::ForgetDefinition() {
@@ -123,13 +142,12 @@ void LDFile::ForgetDefinition() {
 bool LDFile::ReadNextRaw() { return TakeMessage() != nullptr; }
 
 bool LDFile::ReadNext() {
-    const std::uint8_t* body = TakeMessage();
-    if (!body) return false;
+    if (!TakeMessage()) return false;
     switch (MessageId()) {
     case kIdHardwareSetup: ReadHardwareSetup(); break;
     // A hit that holds every planned byte decodes straight from the block buffer; a shorter
     // one from the zero-padded copy.
-    case kIdHit: DecodeHit(length_ >= planEnd_ ? body : message_.data()); break;
+    case kIdHit: DecodeHit(cur_); break;
     default: break;
     }
     return true;
@@ -140,10 +158,10 @@ bool LDFile::ReadNext() {
 void LDFile::ReadHardwareSetup() {
     std::size_t c = 4;
     while (c + 2 <= length_) {
-        const std::size_t size = le16(&message_[c]);
+        const std::size_t size = le16(cur_ + c);
         c += 2;
         if (size > length_ - c) break;
-        if (size > 0 && message_[c] == kIdHitDefinition) ReadDefinition(&message_[c], size);
+        if (size > 0 && cur_[c] == kIdHitDefinition) ReadDefinition(cur_ + c, size);
         c += size;
     }
 }
@@ -206,7 +224,7 @@ void LDFile::FillShortHit(LMShortHit& out) {
         out.kind = kHit;
         out.status = 0;
         out.time = MessageTime();
-        out.channel = message_[7];
+        out.channel = cur_[7];
         out.amplitude = static_cast<std::uint8_t>(features_[kChidAmplitude]);
         out.riseTime = static_cast<std::uint16_t>(features_[kChidRise]);
         out.counts = static_cast<std::uint16_t>(features_[kChidCounts]);
@@ -219,7 +237,7 @@ void LDFile::FillShortHit(LMShortHit& out) {
     case kIdDemandParametric:
         out.kind = kParametric;
         out.time = MessageTime();
-        out.parametric = static_cast<float>(le16(&message_[8]));
+        out.parametric = static_cast<float>(le16(cur_ + 8));
         break;
     case kIdComment: out.kind = kComment; break;
     case kIdResume: out.kind = kTestResume; out.time = MessageTime(); break;
@@ -234,9 +252,14 @@ void LDFile::FillShortHit(LMShortHit& out) {
 }
 
 long double LDFile::GetParam(std::uint32_t code) {
+    if (code == kParTime) return SecondsOf(MessageTime());
+    return ParamValue(code);
+}
+
+double LDFile::ParamValue(std::uint32_t code) {
     switch (code) {
-    case kParTime: return SecondsOf(MessageTime());
-    case kParChannel: return message_[7];
+    case kParTime: return static_cast<double>(SecondsOf(MessageTime()));
+    case kParChannel: return cur_[7];
     case kParRiseTime: return features_[kChidRise];
     case kParCountsToPeak: return features_[kChidCountsToPeak];
     case kParCounts: return features_[kChidCounts];
@@ -252,7 +275,7 @@ long double LDFile::GetParam(std::uint32_t code) {
         return FrequencyOf(features_[kChidCounts], features_[kChidDuration]);
     case kParParametric:
         // A parametric sample carries its own value; a hit its decoded first parametric.
-        if (IsParametric()) return le16(&message_[8]);
+        if (IsParametric()) return le16(cur_ + 8);
         return parametricValue_;
     default: return 0;
     }
@@ -261,6 +284,7 @@ long double LDFile::GetParam(std::uint32_t code) {
 bool LDFile::IsAtFirstRecord() { return io.Tell() == 0; }
 
 void LDFile::SeekFileStart() {
+    PinMessage();
     io.Seek(0);
     ForgetDefinition();
 }

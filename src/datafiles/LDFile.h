@@ -46,6 +46,9 @@ public:
     // Frequency (16384) is the recorded average frequency (CHID 13) when the definition has
     // it, else counts / duration × 1000, and 0 for a duration of 0.
     long double GetParam(std::uint32_t code) override;
+    // GetParam as a double: the same value, without long double arithmetic for the codes
+    // that are whole numbers.
+    double ParamValue(std::uint32_t code);
     long double GetTime() override { return SecondsOf(MessageTime()); }
     int ClassifyTime() override { return ClassifyAt(MessageTime()); }
     bool IsAtFirstRecord() override;
@@ -74,7 +77,7 @@ public:
     void AppendFrom(const LDFile& from) {
         NoteAppendedAt(IdHasTime(from.MessageId()), from.MessageTime());
         io.WriteLE16(from.length_);
-        io.Write(from.message_.data(), from.length_);
+        io.Write(from.cur_, from.length_);
     }
     // Moves past every message left and returns how many there were (CountRecords counts
     // these after the messages already read).
@@ -85,10 +88,10 @@ public:
 
     // The current message: L, the ID and the L bytes from the ID on.
     std::uint16_t Length() const { return length_; }
-    std::uint8_t MessageId() const { return message_[0]; }
-    std::span<const std::uint8_t> Message() const { return {message_.data(), length_}; }
+    std::uint8_t MessageId() const { return cur_[0]; }
+    std::span<const std::uint8_t> Message() const { return {cur_, length_}; }
     // The AETime at message bytes 1–6, whatever the ID (zeros past the message).
-    AETime MessageTime() const { return AETime::FromBytes(&message_[1]); }
+    AETime MessageTime() const { return AETime::FromBytes(cur_ + 1); }
 
     // The current hit definition and the features of the latest decoded hit.
     int ChidCountOfDefinition() const { return chidCount_; }
@@ -100,10 +103,12 @@ public:
     std::uint16_t HitParametricValue() const { return parametricValue_; }
 
 private:
-    // Copies the next message into message_ and returns it in the block buffer; null (nothing
-    // delivered) at the end, on a short read or on a length above kMaxMessage, which ends
-    // the file.
+    // Makes the next message current and returns it; null (nothing delivered) at the end, on
+    // a short read or on a length above kMaxMessage, which ends the file.
     const std::uint8_t* TakeMessage();
+    // Moves a current message that lies in the block buffer into message_, before the
+    // buffer is read again for anything else.
+    void PinMessage();
     bool SkipMessage();
     const std::uint8_t* TakeBody(std::uint16_t& length);  // null when no whole message is left
     void ForgetMessage();
@@ -114,6 +119,10 @@ private:
     bool IsTimeMark() const { return MessageId() == kIdTimeMark && length_ <= 7; }
 
     std::uint16_t length_ = 0;
+    std::uint16_t padded_ = 0;  // bytes of message_ that may be non-zero
+    // The current message: in the block buffer when it holds every byte a reader looks at
+    // (the ID, time, channel, parametric and the planned features), else message_.
+    const std::uint8_t* cur_ = nullptr;
     std::uint16_t chidCount_ = 0;
     // Decoding plan of the definition: where each feature sits in a hit message.
     struct Decode {

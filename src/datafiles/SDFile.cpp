@@ -171,8 +171,14 @@ void SDFile::FillShortHit(LMShortHit& out) {
 }
 
 long double SDFile::GetParam(std::uint32_t code) {
+    if (code == kParTime) return SecondsOf(RecordTime());
+    if (code == kParParametric) return (RawParametric() - 2000.0L) / 200.0L;
+    return ParamValue(code);
+}
+
+double SDFile::ParamValue(std::uint32_t code) {
     switch (code) {
-    case kParTime: return SecondsOf(RecordTime());
+    case kParTime: return static_cast<double>(SecondsOf(RecordTime()));
     case kParChannel: return record_[7];
     case kParSequence: return le32(&record_[8]);
     case kParRiseTime: return le16(&record_[12]);
@@ -183,7 +189,7 @@ long double SDFile::GetParam(std::uint32_t code) {
     case kParAmplitude: return record_[24];
     case kParDP: return record_[29];
     case kParRMS: return record_[25];
-    case kParParametric: return (RawParametric() - 2000.0L) / 200.0L;
+    case kParParametric: return static_cast<double>((RawParametric() - 2000.0L) / 200.0L);
     case kParGain: return record_[30];
     case kParThreshold: return record_[26];
     case kParFrequency: return FrequencyOf(le16(&record_[16]), le32(&record_[20]));

@@ -58,6 +58,9 @@ public:
     // Frequency (16384), not recorded by the format: counts / duration × 1000, 0 for a
     // duration of 0.
     long double GetParam(std::uint32_t code) override;
+    // GetParam as a double: the same value, without long double arithmetic for the codes
+    // that are whole numbers.
+    double ParamValue(std::uint32_t code);
     long double GetTime() override { return SecondsOf(RecordTime()); }
     int ClassifyTime() override { return ClassifyAt(RecordTime()); }
     bool IsAtFirstRecord() override;

@@ -51,7 +51,11 @@ struct AMinMaxFilterRec : AFilterRec {
     // File is AWDiskFile or a final reader class, whose calls then bind directly.
     template <class File>
     bool Matches(File& file) {
-        value = static_cast<double>(file.GetParam(parameter));
+        if constexpr (requires { file.ParamValue(parameter); }) {
+            value = file.ParamValue(parameter);
+        } else {
+            value = static_cast<double>(file.GetParam(parameter));
+        }
         return minimum <= value && value <= maximum;
     }
 };

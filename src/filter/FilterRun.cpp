@@ -95,6 +95,12 @@ struct RecordCounter {
     void Rest(File&) {}
     void Rest(LDFile& in) { n += in.SkipRemainingMessages(); }
 };
+// Whole ticks of the current record's time: TicksOf(GetTime()), read from the record itself
+// where the format has its time in ticks.
+std::uint64_t TimeTicks(const LDFile& in) { return in.MessageTime().Ticks(); }
+std::uint64_t TimeTicks(const SDFile& in) { return in.RecordTime().Ticks(); }
+std::uint64_t TimeTicks(AWDiskFile& in) { return TicksOf(in.GetTime()); }
+
 void Append(LDFile& out, const LDFile& in) { out.AppendFrom(in); }
 void Append(SDFile& out, const SDFile& in) { out.AppendFrom(in); }
 void Append(AWDiskFile& out, AWDiskFile& in) { out.Append(in); }
@@ -175,7 +181,7 @@ void FilterPasses(File& in, File& out, AFilter& filter, const RunStepHook& hook,
         pass([&] {
             in.ClassifyTime();
             if (filter.ExpressionTrue(in)) {
-                const std::uint64_t t = TicksOf(in.GetTime());
+                const std::uint64_t t = TimeTicks(in);
                 starts.Push(AETime::FromTicks(t > backTicks ? t - backTicks : 0));
             }
             return false;
@@ -186,7 +192,7 @@ void FilterPasses(File& in, File& out, AFilter& filter, const RunStepHook& hook,
         std::size_t j = 0;
         const bool included = filter.excluded == 0;
         result.endFlag = pass([&] {
-            const std::uint64_t t = TicksOf(in.GetTime());
+            const std::uint64_t t = TimeTicks(in);
             bool inside = false;
             for (std::size_t i = j; i < starts.size(); ++i) {
                 const std::uint64_t s = starts[i];
