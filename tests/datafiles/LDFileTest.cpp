@@ -429,6 +429,34 @@ TEST(DispFile, LongestMessageIsRead) {
     EXPECT_EQ(ReadIds(f), (std::vector<unsigned>{173, 129}));
 }
 
+// The current message stays what it was while the reader reads the file again for a count,
+// also when the count reads more than one block of the buffer.
+TEST(DispFile, CurrentMessageOutlivesARecount) {
+    Bytes file = Msg(2, Bytes{}.aeTime(12'345'678).u8(1).le16(500));
+    for (int i = 0; i < 40; ++i) file.append(Msg(173, Bytes{}.aeTime(7).zeros(30000)));
+    MemFile mem(file.v);
+    LDFile f(mem.get());
+    ASSERT_TRUE(ReadThrough(f, 1));
+    const std::vector<std::uint8_t> before(f.Message().begin(), f.Message().end());
+    EXPECT_EQ(f.CountRecords(), 41);
+    EXPECT_EQ(std::vector<std::uint8_t>(f.Message().begin(), f.Message().end()), before);
+    EXPECT_TRUE(f.IsParametric());
+    EXPECT_EQ(f.MessageTime().Ticks(), 12'345'678u);
+    EXPECT_EQ(f.GetParam(kParParametric), 500);
+}
+
+// Bytes past a short message read as zero, whatever message came before it.
+TEST(DispFile, ShortMessageAfterALongOneReadsZeros) {
+    const Bytes file = Bytes{Msg(2, Bytes{}.aeTime(99).u8(4).le16(500))}.append(Msg(3, Bytes{}.u8(1)));
+    MemFile mem(file.v);
+    LDFile f(mem.get());
+    ASSERT_TRUE(ReadThrough(f, 2));
+    EXPECT_EQ(f.Length(), 2);
+    EXPECT_EQ(f.MessageTime().Ticks(), 1u);  // its one data byte, not the time before it
+    EXPECT_EQ(f.GetParam(kParChannel), 0);
+    EXPECT_EQ(f.GetParam(kParParametric), 0);
+}
+
 // A file cut at every length delivers exactly the whole messages before the cut.
 TEST(DispFile, CutAtEveryLengthReadsWholeMessagesOnly) {
     const SampleFile s;
