@@ -1,7 +1,6 @@
 // A-Line PCI → DiSP: a synthetic DiSP header from the typed acquisition parameters, one DiSP
 // hit per A-Line hit, then closing time marks after the last hit.
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -62,17 +61,18 @@ void ConvertALineToDisp(const AcquisitionParams& params, const std::string& sour
     while (reader->ReadNext()) {
         steps.Advance(4 + reader->RecordData().size());
         if (!reader->IsHit()) continue;
-        // One feature computation per hit; the values are those GetParam gives.
-        const ALNPCIHitFeatures f = reader->HitFeatures();
-        v.timeSeconds = static_cast<double>(reader->GetTime());
-        v.channel = reader->RawHit().channel + 1;
+        // One decoding and feature computation per hit; the values are those GetParam gives,
+        // with the energy already truncated as the hit field takes it.
+        const ALNPCIRawHit r = reader->RawHit();
+        const ALNPCIHitFeatures f = reader->HitFeatures(r, true);
+        v.timeSeconds = static_cast<double>(reader->TimeOf(r));
+        v.channel = r.channel + 1;
         v.riseTime = f.riseTime;
         v.counts = f.counts;
         v.energy = f.energy;
         v.duration = f.duration;
         v.amplitude = f.amplitude;
-        const EDHit hit = EDHit::FromValues(v);
-        std::memcpy(batch.data() + used, hit.Bytes().data(), EDHit::kSize);
+        EDHit::Encode(v, batch.data() + used);
         used += EDHit::kSize;
         if (used == batch.size()) w.Write(batch.data(), used), used = 0;
         lastHit = v.timeSeconds;

@@ -11,14 +11,6 @@ namespace {
 // Texts longer than a 16-bit length allows are cut.
 constexpr std::size_t kMaxText = 0xFFFF - 8;
 
-// Truncation toward zero; what does not fit an integer (NaN, infinities) gives 0.
-std::uint64_t Truncated(double v) {
-    // The conversion itself truncates toward zero; NaN fails both comparisons.
-    constexpr double kLimit = 9.2e18;
-    if (!(v < kLimit && v > -kLimit)) return 0;
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
-}
-
 constexpr std::uint8_t kHitChids[] = {1, 2, 3, 4, 5, 6, 8, 10};
 
 }  // namespace
@@ -78,23 +70,7 @@ EDHit::EDHit() {
 
 EDHit EDHit::FromValues(const Values& v) {
     EDHit h;
-    std::uint8_t* b = h.bytes_.data();
-    // Times inside the 48-bit range split into words the same way as FromSeconds does.
-    const double ticks = v.timeSeconds * kTicksPerSecond;
-    const AETime time = ticks >= 0 && ticks < 281474976710656.0
-                            ? AETime::FromTicks(static_cast<std::uint64_t>(ticks))
-                            : AETime::FromSeconds(v.timeSeconds);
-    time.ToBytes(b + 3);
-    b[9] = static_cast<std::uint8_t>(Truncated(v.channel));
-    putLE16(b + 10, static_cast<std::uint16_t>(Truncated(v.riseTime)));
-    putLE16(b + 12, static_cast<std::uint16_t>(Truncated(v.countsToPeak)));
-    putLE16(b + 14, static_cast<std::uint16_t>(Truncated(v.counts)));
-    putLE16(b + 16, static_cast<std::uint16_t>(Truncated(v.energy)));
-    putLE32(b + 18, static_cast<std::uint32_t>(Truncated(v.duration)));
-    b[22] = static_cast<std::uint8_t>(Truncated(v.amplitude));
-    b[23] = static_cast<std::uint8_t>(Truncated(v.asl));
-    b[24] = static_cast<std::uint8_t>(Truncated(v.threshold));
-    putLE16(b + 26, static_cast<std::uint16_t>(Truncated(v.parametric)));
+    Encode(v, h.bytes_.data());
     return h;
 }
 

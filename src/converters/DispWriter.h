@@ -137,6 +137,8 @@ public:
     };
     // Every value truncated toward zero, keeping the low bits that fit its field.
     static EDHit FromValues(const Values& v);
+    // The same kSize bytes written at out.
+    static void Encode(const Values& v, std::uint8_t* out);
     // Copies the fields of a 32-byte Spartan 3000 hit record.
     static EDHit FromSpartan(const std::uint8_t* record);
     const std::array<std::uint8_t, kSize>& Bytes() const { return bytes_; }
@@ -146,6 +148,41 @@ private:
     EDHit();
     std::array<std::uint8_t, kSize> bytes_{};
 };
+
+namespace detail {
+
+// Truncation toward zero; what does not fit an integer (NaN, infinities) gives 0.
+inline std::uint64_t Truncated(double v) {
+    // The conversion itself truncates toward zero; NaN fails both comparisons.
+    constexpr double kLimit = 9.2e18;
+    if (!(v < kLimit && v > -kLimit)) return 0;
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
+}
+
+}  // namespace detail
+
+inline void EDHit::Encode(const Values& v, std::uint8_t* b) {
+    using detail::Truncated;
+    putLE16(b, kSize - 2);
+    b[2] = kDispHit;
+    // Times inside the 48-bit range split into words the same way as FromSeconds does.
+    const double ticks = v.timeSeconds * kTicksPerSecond;
+    const AETime time = ticks >= 0 && ticks < 281474976710656.0
+                            ? AETime::FromTicks(static_cast<std::uint64_t>(ticks))
+                            : AETime::FromSeconds(v.timeSeconds);
+    time.ToBytes(b + 3);
+    b[9] = static_cast<std::uint8_t>(Truncated(v.channel));
+    putLE16(b + 10, static_cast<std::uint16_t>(Truncated(v.riseTime)));
+    putLE16(b + 12, static_cast<std::uint16_t>(Truncated(v.countsToPeak)));
+    putLE16(b + 14, static_cast<std::uint16_t>(Truncated(v.counts)));
+    putLE16(b + 16, static_cast<std::uint16_t>(Truncated(v.energy)));
+    putLE32(b + 18, static_cast<std::uint32_t>(Truncated(v.duration)));
+    b[22] = static_cast<std::uint8_t>(Truncated(v.amplitude));
+    b[23] = static_cast<std::uint8_t>(Truncated(v.asl));
+    b[24] = static_cast<std::uint8_t>(Truncated(v.threshold));
+    b[25] = 1;  // parametric number
+    putLE16(b + 26, static_cast<std::uint16_t>(Truncated(v.parametric)));
+}
 
 // Spartan 3000 time-mark codes 128, 129 and 130 become a time record with the same ID;
 // false for any other code.

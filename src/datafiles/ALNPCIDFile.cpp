@@ -192,8 +192,46 @@ double ALNPCIDFile::AmplitudeOf(double raw, std::uint32_t channelIndex) const {
     return db != AmplitudeTable::kUnset ? db : AmplitudeDb(raw, cal);
 }
 
-ALNPCIHitFeatures ALNPCIDFile::HitFeatures() const {
-    const ALNPCIRawHit r = RawHit();
+ALNPCIEnergyLevels::ALNPCIEnergyLevels(double kuVdB) : kuVdB_(kuVdB) {
+    // Levels from below the lowest to above the highest exponent's energies.
+    const double dbPerOctave = 10.0 * std::log10(2.0);
+    lowLevel_ = static_cast<int>(std::floor(kLowExponent * dbPerOctave + kuVdB)) - 2;
+    // Room for the four levels Truncated looks at above any exponent's first level.
+    const int highLevel = static_cast<int>(std::ceil((kHighExponent + 1) * dbPerOctave + kuVdB)) + 8;
+    levels_.resize(static_cast<std::size_t>(highLevel - lowLevel_ + 1));
+    for (std::size_t i = 0; i < levels_.size(); ++i) {
+        levels_[i] = std::pow(10.0, (lowLevel_ + static_cast<int>(i) - kuVdB) / 10.0);
+    }
+    firstLevel_.resize(kHighExponent - kLowExponent + 1);
+    std::size_t i = 0;
+    for (int x = kLowExponent; x <= kHighExponent; ++x) {
+        const double low = std::ldexp(1.0, x);
+        while (i + 1 < levels_.size() && levels_[i + 1] <= low) ++i;
+        firstLevel_[static_cast<std::size_t>(x - kLowExponent)] = static_cast<std::int16_t>(i);
+    }
+}
+
+double ALNPCIEnergyLevels::Truncated(double ratio) const {
+    // ratio in [2^x, 2^(x+1)); subnormals fall outside the covered exponents.
+    const int x = static_cast<int>(std::bit_cast<std::uint64_t>(ratio) >> 52 & 0x7FF) - 1023;
+    if (x < kLowExponent || x > kHighExponent) return Direct(ratio, kuVdB_);
+    std::size_t i = static_cast<std::size_t>(firstLevel_[static_cast<std::size_t>(x - kLowExponent)]);
+    // An octave spans 3.01 dB, so the ratio lies below the fifth level past the first; the
+    // comparisons are summed rather than branched on.
+    const double* l = levels_.data() + i;
+    i += static_cast<std::size_t>(l[1] <= ratio) + static_cast<std::size_t>(l[2] <= ratio) +
+         static_cast<std::size_t>(l[3] <= ratio) + static_cast<std::size_t>(l[4] <= ratio);
+    // levels_[i] <= ratio < levels_[i + 1]: the energy lies in [level, level + 1).
+    constexpr double kNear = 1e-12;
+    if (ratio - levels_[i] <= kNear * levels_[i] || levels_[i + 1] - ratio <= kNear * levels_[i + 1]) {
+        return Direct(ratio, kuVdB_);
+    }
+    const int level = lowLevel_ + static_cast<int>(i);
+    // Strictly inside: toward zero is the lower level for positive energies, else the upper.
+    return level + (level < 0 ? 1 : 0);
+}
+
+ALNPCIHitFeatures ALNPCIDFile::HitFeatures(const ALNPCIRawHit& r, bool truncatedEnergy) const {
     const ALNPCIChannelCalibration& cal = Calibration(r.channel);
     const std::uint16_t x = r.extension;
     ALNPCIHitFeatures f;
@@ -228,18 +266,22 @@ ALNPCIHitFeatures ALNPCIDFile::HitFeatures() const {
 
     const double eRatio = e * 1000.0 / cal.freq1;
     if (energyDefined && cal.freq1 != 0 && Positive(eRatio) && Positive(cal.kuV)) {
-        f.energy = 10.0 * std::log10(eRatio) + cal.kuVdB;
+        if (!truncatedEnergy) {
+            f.energy = ALNPCIEnergyLevels::Energy(eRatio, cal.kuVdB);
+        } else if (r.channel < kChannels) {
+            auto& levels = energyLevels_[r.channel];
+            if (!levels) levels = std::make_unique<ALNPCIEnergyLevels>(cal.kuVdB);
+            f.energy = levels->Truncated(eRatio);
+        } else {
+            f.energy = ALNPCIEnergyLevels::Direct(eRatio, cal.kuVdB);
+        }
     } else {
         f.energy = 1.0;
     }
     return f;
 }
 
-long double ALNPCIDFile::GetTime() {
-    const ALNPCIRawHit r = RawHit();
-    return static_cast<long double>(std::int64_t{r.seconds} - startTime_) +
-           r.microseconds / 1000000.0L;
-}
+long double ALNPCIDFile::GetTime() { return TimeOf(RawHit()); }
 
 long double ALNPCIDFile::GetParam(std::uint32_t code) {
     if (code == kParTime) return GetTime();

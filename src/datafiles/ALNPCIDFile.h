@@ -4,9 +4,11 @@
 // a 2-byte type, a 2-byte length L (at most 104) and L data bytes. Hit values are raw
 // converter readings, turned into dB through the per-channel calibration of the header.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -103,6 +105,25 @@ struct ALNPCIHitFeatures {
     double energy = 1;            // dB before truncation, no lower limit; 1 when undefined
 };
 
+// Whole-decibel energies 10·log10(ratio) + kuVdB of one channel, truncated toward zero, found
+// by comparing the ratio with the ratios of whole decibels; a ratio within a relative 1e-12 of
+// such a boundary takes the logarithm, so every result is that of Direct.
+class ALNPCIEnergyLevels {
+public:
+    explicit ALNPCIEnergyLevels(double kuVdB);
+    static double Energy(double ratio, double kuVdB) { return 10.0 * std::log10(ratio) + kuVdB; }
+    static double Direct(double ratio, double kuVdB) { return std::trunc(Energy(ratio, kuVdB)); }
+    // ratio positive and finite.
+    double Truncated(double ratio) const;
+
+private:
+    static constexpr int kLowExponent = -80, kHighExponent = 160;  // binary exponents covered
+    double kuVdB_;
+    int lowLevel_ = 0;                      // decibels of levels_[0]
+    std::vector<std::int16_t> firstLevel_;  // per binary exponent: index of a level at or below
+    std::vector<double> levels_;            // ratio of each whole decibel, ascending
+};
+
 class ALNPCIDFile final : public AWDiskFile {
 public:
     static constexpr std::uint32_t kFileType = 0xAA01;
@@ -161,7 +182,15 @@ public:
     std::span<const std::uint8_t> RecordData() const { return {data_.data(), length_}; }
     ALNPCIRawHit RawHit() const;
     // Features of the current record read as a hit (types 0 and 5).
-    ALNPCIHitFeatures HitFeatures() const;
+    ALNPCIHitFeatures HitFeatures() const { return HitFeatures(RawHit()); }
+    // Features of a decoded hit; with truncatedEnergy the energy comes truncated toward zero
+    // (the same value as std::trunc of the full energy) and mostly without a logarithm.
+    ALNPCIHitFeatures HitFeatures(const ALNPCIRawHit& r, bool truncatedEnergy = false) const;
+    // Seconds from the start time of a decoded record, as GetTime gives them.
+    long double TimeOf(const ALNPCIRawHit& r) const {
+        return static_cast<long double>(std::int64_t{r.seconds} - startTime_) +
+               r.microseconds / 1000000.0L;
+    }
 
 private:
     // Amplitudes in dB of raw values below 65536 for one channel, worked out once the channel
@@ -187,6 +216,7 @@ private:
     std::array<std::uint8_t, kMaxRecordData> data_{};
     std::uint16_t dirty_ = 0;  // bytes of data_ that may be non-zero
     mutable std::array<AmplitudeTable, kChannels> amplitudeTables_{};
+    mutable std::array<std::unique_ptr<ALNPCIEnergyLevels>, kChannels> energyLevels_{};
 };
 
 }  // namespace ae

@@ -579,32 +579,97 @@ Channels: 4
 namespace ae {
 namespace {
 
-// Past a channel's first hits its amplitudes come from a table; they must equal the direct
-// conversion 20·log10(raw · 1000 · dADC / dIN) − gain, truncated.
-TEST(AlinePciAmplitudeTable, AgreesWithTheDirectConversion) {
+// Reads a synthetic A-Line PCI file of the given hits, seed and channels and calls check on
+// the reader at every hit; gives the number of hits seen.
+int ForEachSynthHit(const SynthOptions& options, const std::function<void(ALNPCIDFile&, int)>& check) {
     test::TempDir dir;
-    const auto path = dir.File("many.ald");
-    WriteSynthFile({SynthFormat::kAlinePci, 60000, 1, 4}, path);
+    const auto path = dir.File("synth.ald");
+    WriteSynthFile(options, path);
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
+    if (!f) return -1;
+    int hits = 0;
     {
         ALNPCIDFile reader(f);
         reader.SeekFirstRecord();
-        int hits = 0;
-        while (reader.ReadNext()) {
+        while (reader.ReadNext() && !::testing::Test::HasFatalFailure()) {
             if (!reader.IsHit()) continue;
-            const ALNPCIRawHit r = reader.RawHit();
-            const ALNPCIChannelCalibration& cal = reader.Calibration(r.channel);
-            const double raw = ((r.extension >> 3) & 1) * 65536.0 + r.amplitude;
-            const double amp = raw * 1000.0 * cal.dADC / cal.dIN;
-            const double expected = raw != 0 && amp > 0 ? std::trunc(20.0 * std::log10(amp) - cal.gain) : 0.0;
-            ASSERT_EQ(reader.HitFeatures().amplitude, expected) << "hit " << hits;
+            check(reader, hits);
             ++hits;
         }
-        EXPECT_EQ(hits, 60000);
     }
     std::fclose(f);
+    return hits;
 }
+
+// Past a channel's first hits its amplitudes come from a table; they must equal the direct
+// conversion 20·log10(raw · 1000 · dADC / dIN) − gain, truncated.
+TEST(AlinePciAmplitudeTable, AgreesWithTheDirectConversion) {
+    const int hits = ForEachSynthHit({SynthFormat::kAlinePci, 60000, 1, 4}, [](ALNPCIDFile& reader, int hit) {
+        const ALNPCIRawHit r = reader.RawHit();
+        const ALNPCIChannelCalibration& cal = reader.Calibration(r.channel);
+        const double raw = ((r.extension >> 3) & 1) * 65536.0 + r.amplitude;
+        const double amp = raw * 1000.0 * cal.dADC / cal.dIN;
+        const double expected = raw != 0 && amp > 0 ? std::trunc(20.0 * std::log10(amp) - cal.gain) : 0.0;
+        ASSERT_EQ(reader.HitFeatures().amplitude, expected) << "hit " << hit;
+    });
+    EXPECT_EQ(hits, 60000);
+}
+
+// The converter's features: a decoded hit gives the same values as the current record, the
+// energy truncated as std::trunc of the full energy.
+TEST(AlinePciHitFeatures, DecodedHitAndTruncatedEnergyAgree) {
+    const int hits = ForEachSynthHit({SynthFormat::kAlinePci, 20000, 3, 5}, [](ALNPCIDFile& reader, int hit) {
+        const ALNPCIRawHit r = reader.RawHit();
+        const ALNPCIHitFeatures full = reader.HitFeatures();
+        const ALNPCIHitFeatures fast = reader.HitFeatures(r, true);
+        ASSERT_EQ(fast.energy, std::trunc(full.energy)) << "hit " << hit;
+        ASSERT_EQ(fast.amplitude, full.amplitude) << "hit " << hit;
+        ASSERT_EQ(fast.riseTime, full.riseTime);
+        ASSERT_EQ(fast.duration, full.duration);
+        ASSERT_EQ(fast.counts, full.counts);
+        ASSERT_EQ(reader.TimeOf(r), reader.GetTime());
+    });
+    EXPECT_EQ(hits, 20000);
+}
+
+// Whole-decibel levels against the logarithm, for channel offsets of either sign, at and
+// around every level (exact, a few ulps off, inside and just outside the 1e-12 band) and over
+// ratios spread across and beyond the covered exponents.
+class AlinePciEnergyLevels : public ::testing::TestWithParam<double> {};
+
+TEST_P(AlinePciEnergyLevels, TruncatedEqualsDirect) {
+    const double kuVdB = GetParam();
+    const ALNPCIEnergyLevels levels(kuVdB);
+    auto check = [&](double ratio) {
+        ASSERT_EQ(levels.Truncated(ratio), ALNPCIEnergyLevels::Direct(ratio, kuVdB))
+            << "ratio " << std::hexfloat << ratio;
+    };
+    for (int n = -300; n <= 600; ++n) {
+        const double r = std::pow(10.0, (n - kuVdB) / 10.0);
+        check(r);
+        double up = r, down = r;
+        for (int k = 0; k < 4; ++k) {
+            up = std::nextafter(up, INFINITY);
+            down = std::nextafter(down, 0.0);
+            check(up);
+            check(down);
+        }
+        for (double rel : {1e-14, 9.9e-13, 1e-12, 1.01e-12, 2e-12, 1e-9, 1e-3}) {
+            check(r * (1 + rel));
+            check(r * (1 - rel));
+        }
+    }
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double mantissa = 1.0 + static_cast<double>(state >> 12) / 4503599627370496.0;
+        check(std::ldexp(mantissa, static_cast<int>(state >> 3 & 511) - 200));
+    }
+    for (double ratio : {4.9e-324, 2.2250738585072014e-308, 1.0, 1.7976931348623157e308}) check(ratio);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, AlinePciEnergyLevels,
+                         ::testing::Values(0.0, -57.3, 12.5, 33.0, -120.25, 401.7, -0.5));
 
 }  // namespace
 }  // namespace ae
