@@ -29,6 +29,12 @@ public:
         }
         return TakeSlow(n);
     }
+    // The n bytes at the position when the buffer holds them already, else nullptr; the
+    // position stays.
+    const std::uint8_t* Peek(std::size_t n) const {
+        if (!writing_ && pos_ >= bufStart_ && pos_ + n <= bufStart_ + bufLen_) return buf_.get() + (pos_ - bufStart_);
+        return nullptr;
+    }
     bool Read(void* dst, std::size_t n);
     // Bytes left between the position and the end of the stream.
     std::uint64_t Remaining();

@@ -70,7 +70,10 @@ bool LDFile::DefinitionHasChid(int chid) const {
            chids_.begin() + chidCount_;
 }
 
-std::uint32_t LDFile::Feature(int chid) const { return KnownChid(chid) ? features_[chid] : 0; }
+std::uint32_t LDFile::Feature(int chid) const {
+    DecodePending();
+    return KnownChid(chid) ? features_[chid] : 0;
+}
 
 // --- reading ---------------------------------------------------------------------------------
 
@@ -86,6 +89,7 @@ const std::uint8_t* LDFile::TakeBody(std::uint16_t& length) {
 }
 
 bool LDFile::SkipMessage() {
+    DecodePending();
     PinMessage();
     std::uint16_t length = 0;
     return TakeBody(length) != nullptr;
@@ -112,6 +116,7 @@ const std::uint8_t* LDFile::TakeMessage() {
 }
 
 void LDFile::PinMessage() {
+    DecodePending();
     if (cur_ == message_.data()) return;
     std::memcpy(message_.data(), cur_, length_);
     if (padded_ > length_) std::memset(message_.data() + length_, 0, padded_ - length_);
@@ -127,6 +132,7 @@ void LDFile::ForgetMessage() {
 }
 
 void LDFile::ForgetDefinition() {
+    pending_ = nullptr;
     chidCount_ = 0;
     planCount_ = 0;
     parametricOffset_ = 8;
@@ -139,15 +145,28 @@ void LDFile::ForgetDefinition() {
     parametricValue_ = 0;
 }
 
-bool LDFile::ReadNextRaw() { return TakeMessage() != nullptr; }
+bool LDFile::ReadNextRaw() {
+    DecodePending();
+    return TakeMessage() != nullptr;
+}
+
+bool LDFile::NextIsWholeHit() const {
+    const std::uint8_t* p = io.Peek(3);
+    if (!p) return false;
+    const std::size_t length = le16(p);
+    return length >= 1 && length <= kMaxMessage && p[2] == kIdHit && io.Peek(2 + length) != nullptr;
+}
 
 bool LDFile::ReadNext() {
+    // A pending hit that the next hit replaces in full need not be decoded.
+    if (!NextIsWholeHit()) DecodePending();
+    pending_ = nullptr;
     if (!TakeMessage()) return false;
     switch (MessageId()) {
     case kIdHardwareSetup: ReadHardwareSetup(); break;
     // A hit that holds every planned byte decodes straight from the block buffer; a shorter
     // one from the zero-padded copy.
-    case kIdHit: DecodeHit(cur_); break;
+    case kIdHit: pending_ = cur_; break;
     default: break;
     }
     return true;
@@ -195,7 +214,7 @@ void LDFile::ReadDefinition(const std::uint8_t* def, std::size_t size) {
     clearFeatures_ = true;
 }
 
-void LDFile::DecodeHit(const std::uint8_t* msg) {
+void LDFile::DecodeHit(const std::uint8_t* msg) const {
     // Features the definition does not name stay 0 until the next definition.
     if (clearFeatures_) {
         features_.fill(0);
@@ -219,6 +238,7 @@ void LDFile::DecodeHit(const std::uint8_t* msg) {
 // --- the current message ---------------------------------------------------------------------
 
 void LDFile::FillShortHit(LMShortHit& out) {
+    DecodePending();
     switch (MessageId()) {
     case kIdHit:
         out.kind = kHit;
@@ -257,6 +277,7 @@ long double LDFile::GetParam(std::uint32_t code) {
 }
 
 double LDFile::ParamValue(std::uint32_t code) {
+    if (code != kParTime && code != kParChannel) DecodePending();
     switch (code) {
     case kParTime: return static_cast<double>(SecondsOf(MessageTime()));
     case kParChannel: return cur_[7];

@@ -99,8 +99,14 @@ public:
     int ParametricCountOfDefinition() const { return parametricCount_; }
     bool DefinitionHasChid(int chid) const;
     std::uint32_t Feature(int chid) const;  // 0 for an unknown CHID
-    std::uint8_t HitParametricNumber() const { return parametricNumber_; }
-    std::uint16_t HitParametricValue() const { return parametricValue_; }
+    std::uint8_t HitParametricNumber() const {
+        DecodePending();
+        return parametricNumber_;
+    }
+    std::uint16_t HitParametricValue() const {
+        DecodePending();
+        return parametricValue_;
+    }
 
 private:
     // Makes the next message current and returns it; null (nothing delivered) at the end, on
@@ -115,7 +121,16 @@ private:
     void ForgetDefinition();
     void ReadHardwareSetup();
     void ReadDefinition(const std::uint8_t* def, std::size_t size);
-    void DecodeHit(const std::uint8_t* msg);
+    void DecodeHit(const std::uint8_t* msg) const;
+    // A hit is decoded when its features are first asked for, or before its bytes go.
+    void DecodePending() const {
+        if (pending_) {
+            DecodeHit(pending_);
+            pending_ = nullptr;
+        }
+    }
+    // Whether the next message is a whole hit in the buffer, which the next ReadNext reads.
+    bool NextIsWholeHit() const;
     bool IsTimeMark() const { return MessageId() == kIdTimeMark && length_ <= 7; }
 
     std::uint16_t length_ = 0;
@@ -134,12 +149,14 @@ private:
     std::size_t planCount_ = 0;
     std::uint16_t parametricOffset_ = 8;
     std::size_t planEnd_ = 0;  // bytes a hit message needs for a decode without padding
-    bool clearFeatures_ = false;  // a new definition: clear the features at the next hit
+    // The features below are decoded on demand from the current hit (pending_).
+    mutable const std::uint8_t* pending_ = nullptr;
+    mutable bool clearFeatures_ = false;  // a new definition: clear the features at the next hit
     std::uint16_t parametricCount_ = 0;
     std::array<std::uint8_t, kMaxChids> chids_{};
-    std::array<std::uint32_t, kChidCount + 1> features_{};  // by CHID; [0] unused
-    std::uint8_t parametricNumber_ = 0;
-    std::uint16_t parametricValue_ = 0;
+    mutable std::array<std::uint32_t, kChidCount + 1> features_{};  // by CHID; [0] unused
+    mutable std::uint8_t parametricNumber_ = 0;
+    mutable std::uint16_t parametricValue_ = 0;
     // Bytes past the message read as 0, as a decoded hit longer than its message needs.
     std::array<std::uint8_t, kMaxMessage> message_{};
 };

@@ -278,6 +278,40 @@ INSTANTIATE_TEST_SUITE_P(
                        ConverterFeatures(), 8, 1, 3, 5, 6, 7.0f}),
     CaseName);
 
+// What follows the first hit, and the features that are current after reading it.
+struct FollowCase {
+    const char* name;
+    Bytes after;     // bytes after the setup and the first hit (amplitude 61, parametric 700)
+    bool raw;        // the second read is ReadNextRaw
+    bool delivered;  // the second read delivers a message
+    unsigned amplitude, parametric;
+};
+
+class DispHitFollow : public testing::TestWithParam<FollowCase> {};
+
+TEST_P(DispHitFollow, FeaturesAreThoseOfTheLastDecodedHit) {
+    const FollowCase& c = GetParam();
+    const Bytes file = Bytes{SetupMsg({HitDef(kConverterChids, {1})})}
+                           .append(ConverterHit(100, 1, 2, 3, 4, 5, 6, 61, 700))
+                           .append(c.after);
+    MemFile mem(file.v);
+    LDFile f(mem.get());
+    ASSERT_TRUE(ReadThrough(f, 2));
+    EXPECT_EQ(c.raw ? f.ReadNextRaw() : f.ReadNext(), c.delivered);
+    EXPECT_EQ(f.Feature(6), c.amplitude);
+    EXPECT_EQ(f.HitParametricValue(), c.parametric);
+}
+
+const Bytes kSecondHit = ConverterHit(200, 2, 2, 3, 4, 5, 6, 72, 800);
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, DispHitFollow,
+    testing::Values(FollowCase{"Hit", kSecondHit, false, true, 72, 800},
+                    FollowCase{"RawHit", kSecondHit, true, true, 61, 700},
+                    FollowCase{"Comment", Msg(7, Bytes{}.text("note")), false, true, 61, 700},
+                    FollowCase{"CutHit", Bytes{}.le16(30).u8(1).aeTime(300), false, false, 61, 700}),
+    CaseName);
+
 TEST(DispHit, NonHitLeavesFeaturesAndSetsParametric) {
     const Bytes file = Bytes{SetupMsg({HitDef(kConverterChids, {1})})}
                            .append(Msg(2, Bytes{}.aeTime(12'000'000).u8(1).le16(2500)))
