@@ -49,8 +49,6 @@ bool KnownChid(int chid) { return chid >= 1 && chid <= LDFile::kChidCount; }
 // Largest offset a hit decode can touch: 8 bytes of ID, time and channel, the features of up
 // to 255 four-byte CHIDs, then the parametric number and value.
 constexpr std::size_t kMaxHitBytes = 8 + 4 * 255 + 3;
-// Bytes a message needs to be read in place: ID, time, channel and a parametric value.
-constexpr std::size_t kDirectBytes = 10;
 static_assert(kMaxHitBytes + 3 <= LDFile::kMaxMessage);
 
 }  // namespace
@@ -159,9 +157,9 @@ bool LDFile::NextIsWholeHit() const {
 
 bool LDFile::ReadNext() {
     // A pending hit that the next hit replaces in full need not be decoded.
-    if (!NextIsWholeHit()) DecodePending();
+    if (pending_ && !NextIsWholeHit()) DecodePending();
     pending_ = nullptr;
-    if (!TakeMessage()) return false;
+    if (!TakeInPlace() && !TakeMessage()) return false;
     switch (MessageId()) {
     case kIdHardwareSetup: ReadHardwareSetup(); break;
     // A hit that holds every planned byte decodes straight from the block buffer; a shorter

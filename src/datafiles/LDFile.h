@@ -2,6 +2,7 @@
 // DiSP-family files (LOCAN AT, SPARTAN AT, Spartan 2000, DiSP, MISTRAS): no file header, a
 // sequence of messages, each a 16-bit length L and then L bytes (message ID and data). Hit
 // features follow the layout of the latest hit definition (ID 5 inside a hardware setup, ID 42).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,8 @@ public:
     static constexpr std::size_t kMaxMessage = 50000;  // a longer message ends the file
     static constexpr int kMaxChids = 17;                // CHIDs kept from one hit definition
     static constexpr int kChidCount = 21;               // CHIDs 1 … 21 are known
+    // Bytes a message needs to be read in place: ID, time, channel and a parametric value.
+    static constexpr std::size_t kDirectBytes = 10;
 
     // Message IDs the readers act on.
     static constexpr std::uint8_t kIdHit = 1;
@@ -112,6 +115,19 @@ private:
     // Makes the next message current and returns it; null (nothing delivered) at the end, on
     // a short read or on a length above kMaxMessage, which ends the file.
     const std::uint8_t* TakeMessage();
+    // TakeMessage for the common case of a whole, long enough message in the buffer; false
+    // (nothing taken) otherwise.
+    bool TakeInPlace() {
+        const std::uint8_t* head = io.Peek(2);
+        if (!head) return false;
+        const std::uint16_t length = le16(head);
+        if (length < std::max<std::size_t>(planEnd_, kDirectBytes) || length > kMaxMessage ||
+            !io.Peek(2u + length))
+            return false;
+        cur_ = io.Take(2u + length) + 2;
+        length_ = length;
+        return true;
+    }
     // Moves a current message that lies in the block buffer into message_, before the
     // buffer is read again for anything else.
     void PinMessage();
