@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "BenchRecords.h"
 #include "datafiles/LMDataSet.h"
 #include "selection/EventScan.h"
 #include "selection/TCommonData.h"
@@ -20,22 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using ae::LMShortHit;
-
-std::vector<LMShortHit> MadeHits(std::size_t n) {
-    std::vector<LMShortHit> v(n);
-    std::mt19937 rng(7);
-    std::uint64_t t = 0;
-    for (auto& h : v) {
-        t += 1 + rng() % 40000;  // up to 10 ms apart
-        h.kind = ae::kHit;
-        h.time = ae::AETime::FromTicks(t);
-        h.channel = static_cast<std::uint8_t>(1 + rng() % 16);
-        h.amplitude = static_cast<std::uint8_t>(40 + rng() % 60);
-        h.counts = static_cast<std::uint16_t>(rng() % 500);
-        h.duration = rng() % 5000;
-    }
-    return v;
-}
 
 volatile std::uint64_t sink;
 
@@ -78,24 +63,9 @@ void Histogram(std::span<const LMShortHit> recs, bool events) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ae::LMDataSet ds;
-    std::vector<LMShortHit> made;
-    std::span<LMShortHit> recs;
-    if (argc == 3 && std::strcmp(argv[1], "-n") == 0) {
-        made = MadeHits(std::strtoull(argv[2], nullptr, 10));
-        recs = made;
-    } else if (argc == 2) {
-        try {
-            ae::LoadDataSet(ds, argv[1]);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return 1;
-        }
-        recs = ds.Records();
-    } else {
-        std::fprintf(stderr, "usage: bench_selection FILE | bench_selection -n N\n");
-        return 2;
-    }
+    ae::bench::BenchRecords input;
+    if (const int status = ae::bench::RecordsFromArgs(argc, argv, "bench_selection", 40000, input)) return status;
+    const std::span<ae::LMShortHit> recs = input.records;
     std::size_t hits = 0;
     double tEnd = 0;
     for (const auto& h : recs) {

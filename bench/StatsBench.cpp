@@ -12,30 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchRecords.h"
 #include "datafiles/LMDataSet.h"
 #include "evaluation/ATestStat.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::vector<ae::LMShortHit> MadeHits(std::size_t n) {
-    std::vector<ae::LMShortHit> v(n);
-    std::mt19937 rng(7);
-    std::uint64_t t = 0;
-    for (auto& h : v) {
-        t += 1 + rng() % 4000;  // up to 1 ms apart
-        h.kind = ae::kHit;
-        h.time = ae::AETime::FromTicks(t);
-        h.channel = static_cast<std::uint8_t>(1 + rng() % 16);
-        h.amplitude = static_cast<std::uint8_t>(40 + rng() % 60);
-        h.energy = static_cast<std::uint16_t>(rng() % 2000);
-        h.counts = static_cast<std::uint16_t>(rng() % 500);
-        h.duration = rng() % 5000;
-        h.riseTime = static_cast<std::uint16_t>(rng() % 500);
-    }
-    return v;
-}
 
 // Frame slot of each hit: 8 equal slices of the time range.
 void MarkSlices(std::span<ae::LMShortHit> recs) {
@@ -85,24 +68,9 @@ double Stats(std::span<const ae::LMShortHit> recs, double& tableSec, std::size_t
 }  // namespace
 
 int main(int argc, char** argv) {
-    ae::LMDataSet ds;
-    std::vector<ae::LMShortHit> made;
-    std::span<ae::LMShortHit> recs;
-    if (argc == 3 && std::strcmp(argv[1], "-n") == 0) {
-        made = MadeHits(std::strtoull(argv[2], nullptr, 10));
-        recs = made;
-    } else if (argc == 2) {
-        try {
-            ae::LoadDataSet(ds, argv[1]);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return 1;
-        }
-        recs = ds.Records();
-    } else {
-        std::fprintf(stderr, "usage: bench_stats FILE | bench_stats -n N\n");
-        return 2;
-    }
+    ae::bench::BenchRecords input;
+    if (const int status = ae::bench::RecordsFromArgs(argc, argv, "bench_stats", 4000, input)) return status;
+    const std::span<ae::LMShortHit> recs = input.records;
     MarkSlices(recs);
     std::size_t hits = 0;
     for (const auto& h : recs) hits += h.IsHit();
