@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <chrono>
 #include <random>
+
+#ifdef __linux__
+#include <fcntl.h>
+#endif
 
 #include "converters/DispWriter.h"
 #include "shell/LangText.h"
@@ -39,11 +44,35 @@ DestinationFile::DestinationFile(const std::string& dest) : dest_(dest) {
     }
     if (!file_) throw EDError(LangText("DstOpenErr"));
     io_.emplace(file_);
+    writeBehind_.emplace(fileno(file_));
+}
+
+DestinationFile::WriteBehind::WriteBehind([[maybe_unused]] int fd) {
+#ifdef __linux__
+    thread_ = std::thread([this, fd] {
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; })) {
+            lock.unlock();
+            sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            lock.lock();
+        }
+    });
+#endif
+}
+
+DestinationFile::WriteBehind::~WriteBehind() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
 }
 
 DestinationFile::~DestinationFile() { Discard(); }
 
 void DestinationFile::Discard() {
+    writeBehind_.reset();
     io_.reset();
     if (file_) {
         std::fclose(file_);
@@ -54,6 +83,7 @@ void DestinationFile::Discard() {
 }
 
 void DestinationFile::Commit() {
+    writeBehind_.reset();
     bool ok = io_->Flush();
     io_.reset();
     ok = std::fclose(file_) == 0 && ok;

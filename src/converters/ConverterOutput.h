@@ -1,10 +1,13 @@
 #pragma once
 // What both conversions share: the destination written through a temporary file, the
 // source stream, and progress reported in bounded steps.
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "datafiles/BlockIO.h"
 #include "shell/UserPrompt.h"
@@ -38,11 +41,29 @@ public:
     void Commit();
 
 private:
+    // Hands the pages written so far to the disk every so often while the run goes on, so
+    // that the rename does not wait for them all (ext4 writes out a file that replaces
+    // another when it is renamed over it).
+    class WriteBehind {
+    public:
+        explicit WriteBehind(int fd);
+        ~WriteBehind();
+        WriteBehind(const WriteBehind&) = delete;
+        WriteBehind& operator=(const WriteBehind&) = delete;
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable wake_;
+        bool stop_ = false;
+        std::thread thread_;
+    };
+
     void Discard();
     std::string dest_;
     std::string temp_;
     std::FILE* file_ = nullptr;
     std::optional<BlockIO> io_;
+    std::optional<WriteBehind> writeBehind_;
 };
 
 // Reports progress about a thousand times over a run, not once per record; done and total

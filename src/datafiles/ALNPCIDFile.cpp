@@ -15,11 +15,6 @@ namespace {
 constexpr std::uint64_t kHeaderFixedEnd = ALNPCITestParam::kSize + ALNPCIHrdwDescr::kFixedSize;
 constexpr std::size_t kBlockEntrySize = 12;
 
-// Offsets of the hit words in the record data.
-constexpr std::size_t kSeconds = 0, kMicros = 4, kChannel = 8, kAmplitude = 10, kDuration = 12,
-                      kExtension = 14, kRise = 16, kCounts = 20, kEnergyLow = 24,
-                      kEnergyMid = 26, kEnergyHigh = 28;
-
 // Offsets in a channel record.
 constexpr std::size_t kChIndex = 0, kChGain = 92, kChDAdc = 96, kChFreq1 = 360,
                       kChDevType = 1112;
@@ -147,88 +142,60 @@ const ALNPCIChannelCalibration& ALNPCIDFile::Calibration(std::uint32_t channelIn
     return channelIndex < kChannels ? calibration_[channelIndex] : kNoCalibration;
 }
 
-ALNPCIRawHit ALNPCIDFile::RawHit() const {
-    const std::uint8_t* d = data_.data();  // bytes past L are zero
-    ALNPCIRawHit r;
-    r.seconds = static_cast<std::int32_t>(le32(d + kSeconds));
-    r.microseconds = le32(d + kMicros);
-    r.channel = le16(d + kChannel);
-    r.amplitude = le16(d + kAmplitude);
-    r.duration = le16(d + kDuration);
-    r.extension = le16(d + kExtension);
-    r.riseTime = le16(d + kRise);
-    r.counts = le16(d + kCounts);
-    r.energyLow = le16(d + kEnergyLow);
-    r.energyMid = le16(d + kEnergyMid);
-    r.energyHigh = le16(d + kEnergyHigh);
-    return r;
-}
-
 namespace {
 
-double AmplitudeDb(double raw, const ALNPCIChannelCalibration& cal) {
-    const double amp = raw * 1000.0 * cal.dADC / cal.dIN;
-    return raw != 0 && Positive(amp) ? std::trunc(20.0 * std::log10(amp) - cal.gain) : 0.0;
-}
+constexpr double kAmplitudeFactor = 20.0, kEnergyFactor = 10.0;
+constexpr std::uint32_t kMaxAmplitudeRaw = 0x1FFFF;  // 17 bits in new-form hits
 
-constexpr std::uint32_t kAmplitudeTableAfter = 1u << 14;  // hits on a channel
-constexpr std::size_t kAmplitudeTableSize = 1u << 16;
+// Amplitude of a converter value: raw · 1000 · d_ADC / d_IN in µV, in dB less the gain.
+double AmplitudeMicrovolts(double raw, const ALNPCIChannelCalibration& cal) {
+    return raw * 1000.0 * cal.dADC / cal.dIN;
+}
 
 }  // namespace
 
 double ALNPCIDFile::AmplitudeOf(double raw, std::uint32_t channelIndex) const {
     const ALNPCIChannelCalibration& cal = Calibration(channelIndex);
-    if (channelIndex >= kChannels || !(raw >= 0 && raw < kAmplitudeTableSize)) return AmplitudeDb(raw, cal);
-    AmplitudeTable& t = amplitudeTables_[channelIndex];
-    if (t.db.empty()) {
-        if (++t.uses < kAmplitudeTableAfter) return AmplitudeDb(raw, cal);
-        t.db.resize(kAmplitudeTableSize);
-        for (std::size_t i = 0; i < kAmplitudeTableSize; ++i) {
-            const double db = AmplitudeDb(static_cast<double>(i), cal);
-            t.db[i] = db > INT16_MIN && db <= INT16_MAX ? static_cast<std::int16_t>(db) : AmplitudeTable::kUnset;
-        }
+    const double amp = AmplitudeMicrovolts(raw, cal);
+    if (raw == 0 || !Positive(amp)) return 0.0;
+    const double offset = -static_cast<double>(cal.gain);
+    if (channelIndex >= kChannels) return ALNPCIDecibelLevels::Direct(amp, kAmplitudeFactor, offset);
+    auto& levels = amplitudeLevels_[channelIndex];
+    if (!levels) {
+        // Only the exponents of the converter's values need levels.
+        const int low = std::max(std::ilogb(AmplitudeMicrovolts(1, cal)), -1000) - 1;
+        const int high = std::min(std::ilogb(AmplitudeMicrovolts(kMaxAmplitudeRaw, cal)), 1000) + 1;
+        levels = std::make_unique<ALNPCIDecibelLevels>(kAmplitudeFactor, offset, low, high);
     }
-    const std::int16_t db = t.db[static_cast<std::size_t>(raw)];
-    return db != AmplitudeTable::kUnset ? db : AmplitudeDb(raw, cal);
+    return levels->Truncated(amp);
 }
 
-ALNPCIEnergyLevels::ALNPCIEnergyLevels(double kuVdB) : kuVdB_(kuVdB) {
-    // Levels from below the lowest to above the highest exponent's energies.
-    const double dbPerOctave = 10.0 * std::log10(2.0);
-    lowLevel_ = static_cast<int>(std::floor(kLowExponent * dbPerOctave + kuVdB)) - 2;
-    // Room for the four levels Truncated looks at above any exponent's first level.
-    const int highLevel = static_cast<int>(std::ceil((kHighExponent + 1) * dbPerOctave + kuVdB)) + 8;
-    levels_.resize(static_cast<std::size_t>(highLevel - lowLevel_ + 1));
-    for (std::size_t i = 0; i < levels_.size(); ++i) {
-        levels_[i] = std::pow(10.0, (lowLevel_ + static_cast<int>(i) - kuVdB) / 10.0);
-    }
-    firstLevel_.resize(kHighExponent - kLowExponent + 1);
-    std::size_t i = 0;
-    for (int x = kLowExponent; x <= kHighExponent; ++x) {
-        const double low = std::ldexp(1.0, x);
-        while (i + 1 < levels_.size() && levels_[i + 1] <= low) ++i;
-        firstLevel_[static_cast<std::size_t>(x - kLowExponent)] = static_cast<std::int16_t>(i);
-    }
-}
-
-double ALNPCIEnergyLevels::Truncated(double ratio) const {
-    // ratio in [2^x, 2^(x+1)); subnormals fall outside the covered exponents.
-    const int x = static_cast<int>(std::bit_cast<std::uint64_t>(ratio) >> 52 & 0x7FF) - 1023;
-    if (x < kLowExponent || x > kHighExponent) return Direct(ratio, kuVdB_);
-    std::size_t i = static_cast<std::size_t>(firstLevel_[static_cast<std::size_t>(x - kLowExponent)]);
-    // An octave spans 3.01 dB, so the ratio lies below the fifth level past the first; the
-    // comparisons are summed rather than branched on.
-    const double* l = levels_.data() + i;
-    i += static_cast<std::size_t>(l[1] <= ratio) + static_cast<std::size_t>(l[2] <= ratio) +
-         static_cast<std::size_t>(l[3] <= ratio) + static_cast<std::size_t>(l[4] <= ratio);
-    // levels_[i] <= ratio < levels_[i + 1]: the energy lies in [level, level + 1).
+ALNPCIDecibelLevels::ALNPCIDecibelLevels(double factor, double offset, int lowExponent, int highExponent)
+    : factor_(factor), offset_(offset), firstSlot_(0) {
+    // A far-off offset would blur the boundaries; every value then takes the logarithm.
+    if (!(std::fabs(offset) <= kMaxOffset) || !(factor > 0 && factor <= kMaxFactor)) return;
+    lowExponent = std::clamp(lowExponent, -1021, 1023);
+    highExponent = std::clamp(highExponent, lowExponent, 1023);
+    firstSlot_ = static_cast<std::uint64_t>(lowExponent + 1023) << 2;
+    // Levels from below the lowest to above the highest exponent's values.
+    const double dbPerOctave = factor * std::log10(2.0);
+    const int lowLevel = static_cast<int>(std::floor(lowExponent * dbPerOctave + offset)) - 2;
+    const int highLevel = static_cast<int>(std::ceil((highExponent + 1) * dbPerOctave + offset)) + 4;
     constexpr double kNear = 1e-12;
-    if (ratio - levels_[i] <= kNear * levels_[i] || levels_[i + 1] - ratio <= kNear * levels_[i + 1]) {
-        return Direct(ratio, kuVdB_);
+    levels_.resize(static_cast<std::size_t>(highLevel - lowLevel + 1));
+    for (std::size_t i = 0; i < levels_.size(); ++i) {
+        const int level = lowLevel + static_cast<int>(i);
+        const double at = std::pow(10.0, (level - offset) / factor);
+        // Strictly inside: toward zero is the lower level for positive values, else the upper.
+        levels_[i] = {at, at * (1 + kNear), at * (1 - kNear), static_cast<double>(level + (level < 0 ? 1 : 0))};
     }
-    const int level = lowLevel_ + static_cast<int>(i);
-    // Strictly inside: toward zero is the lower level for positive energies, else the upper.
-    return level + (level < 0 ? 1 : 0);
+    slots_.resize(static_cast<std::size_t>(highExponent - lowExponent + 1) * 4);
+    std::size_t i = 0;
+    for (std::size_t s = 0; s < slots_.size(); ++s) {
+        const double start = std::bit_cast<double>((firstSlot_ + s) << 50);
+        while (i + 1 < levels_.size() && levels_[i + 1].at <= start) ++i;
+        slots_[s] = static_cast<std::uint16_t>(i);
+    }
 }
 
 ALNPCIHitFeatures ALNPCIDFile::HitFeatures(const ALNPCIRawHit& r, bool truncatedEnergy) const {
@@ -267,13 +234,13 @@ ALNPCIHitFeatures ALNPCIDFile::HitFeatures(const ALNPCIRawHit& r, bool truncated
     const double eRatio = e * 1000.0 / cal.freq1;
     if (energyDefined && cal.freq1 != 0 && Positive(eRatio) && Positive(cal.kuV)) {
         if (!truncatedEnergy) {
-            f.energy = ALNPCIEnergyLevels::Energy(eRatio, cal.kuVdB);
+            f.energy = ALNPCIDecibelLevels::Value(eRatio, kEnergyFactor, cal.kuVdB);
         } else if (r.channel < kChannels) {
             auto& levels = energyLevels_[r.channel];
-            if (!levels) levels = std::make_unique<ALNPCIEnergyLevels>(cal.kuVdB);
+            if (!levels) levels = std::make_unique<ALNPCIDecibelLevels>(kEnergyFactor, cal.kuVdB);
             f.energy = levels->Truncated(eRatio);
         } else {
-            f.energy = ALNPCIEnergyLevels::Direct(eRatio, cal.kuVdB);
+            f.energy = ALNPCIDecibelLevels::Direct(eRatio, kEnergyFactor, cal.kuVdB);
         }
     } else {
         f.energy = 1.0;
@@ -326,12 +293,38 @@ int ALNPCIDFile::ClassifyTime() {
     return ClassifyAt(AETime::FromSeconds(static_cast<double>(GetTime())));
 }
 
-void ALNPCIDFile::SeekFileStart() { io.Seek(0); }
+void ALNPCIDFile::SeekFileStart() {
+    PinRecord();
+    io.Seek(0);
+}
 
-void ALNPCIDFile::SeekFirstRecord() { io.Seek(firstRecord_); }
+void ALNPCIDFile::SeekFirstRecord() {
+    PinRecord();
+    io.Seek(firstRecord_);
+}
+
+void ALNPCIDFile::PinRecord() {
+    if (cur_ == data_.data()) return;
+    std::memcpy(data_.data(), cur_, length_);
+    if (dirty_ > length_) std::memset(data_.data() + length_, 0, dirty_ - length_);
+    dirty_ = length_;
+    cur_ = data_.data();
+}
 
 bool ALNPCIDFile::ReadNext() {
-    // A record that cannot be read whole leaves the position at its start.
+    // Fast path: a whole record that holds every hit word, read where it lies in the buffer.
+    if (const std::uint8_t* head = io.Peek(4)) {
+        const std::uint16_t length = le16(head + 2);
+        if (length >= kHitBytes && length <= kMaxRecordData && io.Peek(4u + length)) {
+            type_ = le16(head);
+            length_ = length;
+            cur_ = io.Take(4u + length) + 4;
+            return true;
+        }
+    }
+    // A record that cannot be read whole leaves the position at its start, and the current
+    // record as it was.
+    PinRecord();
     const std::uint64_t start = io.Tell();
     const std::uint8_t* p = io.Take(4);
     if (!p) return io.Seek(start), false;
@@ -346,6 +339,7 @@ bool ALNPCIDFile::ReadNext() {
     // Bytes past the record read as zero.
     if (dirty_ > length) std::memset(data_.data() + length, 0, dirty_ - length);
     dirty_ = length;
+    cur_ = data_.data();
     return true;
 }
 
@@ -355,7 +349,7 @@ void ALNPCIDFile::Append(AWDiskFile& source) {
     NoteAppended(source, AETime::FromSeconds(static_cast<double>(src->GetTime())));
     io.WriteLE16(src->type_);
     io.WriteLE16(src->length_);
-    io.Write(src->data_.data(), src->length_);
+    io.Write(src->cur_, src->length_);
 }
 
 void ALNPCIDFile::Finish() {

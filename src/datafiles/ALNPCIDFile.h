@@ -4,6 +4,7 @@
 // a 2-byte type, a 2-byte length L (at most 104) and L data bytes. Hit values are raw
 // converter readings, turned into dB through the per-channel calibration of the header.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -105,23 +106,43 @@ struct ALNPCIHitFeatures {
     double energy = 1;            // dB before truncation, no lower limit; 1 when undefined
 };
 
-// Whole-decibel energies 10·log10(ratio) + kuVdB of one channel, truncated toward zero, found
-// by comparing the ratio with the ratios of whole decibels; a ratio within a relative 1e-12 of
-// such a boundary takes the logarithm, so every result is that of Direct.
-class ALNPCIEnergyLevels {
+// Decibel values factor·log10(x) + offset truncated toward zero, found without a logarithm:
+// x is placed among the x of each whole decibel through its exponent and two leading mantissa
+// bits; an x within a relative 1e-12 of such a boundary takes the logarithm, so every result
+// is that of Direct. Exponents outside [lowExponent, highExponent] take the logarithm too.
+// factor at most 20: a quarter of an octave then spans less than two decibels.
+class ALNPCIDecibelLevels {
 public:
-    explicit ALNPCIEnergyLevels(double kuVdB);
-    static double Energy(double ratio, double kuVdB) { return 10.0 * std::log10(ratio) + kuVdB; }
-    static double Direct(double ratio, double kuVdB) { return std::trunc(Energy(ratio, kuVdB)); }
-    // ratio positive and finite.
-    double Truncated(double ratio) const;
+    static constexpr double kMaxFactor = 20.0;
+    static constexpr double kMaxOffset = 8192.0;  // dB; beyond it every value takes the logarithm
+    ALNPCIDecibelLevels(double factor, double offset, int lowExponent = -80, int highExponent = 160);
+    static double Value(double x, double factor, double offset) { return factor * std::log10(x) + offset; }
+    static double Direct(double x, double factor, double offset) { return std::trunc(Value(x, factor, offset)); }
+    // x positive and finite.
+    double Truncated(double x) const {
+        const std::uint64_t slot = (std::bit_cast<std::uint64_t>(x) >> 50) - firstSlot_;
+        if (slot >= slots_.size()) return Direct(x, factor_, offset_);
+        std::size_t i = slots_[slot];
+        // At most two boundaries lie inside a slot; the comparisons are summed, not branched on.
+        const Level* l = levels_.data() + i;
+        i += static_cast<std::size_t>(l[1].at <= x) + static_cast<std::size_t>(l[2].at <= x);
+        // levels_[i].at <= x < levels_[i + 1].at: strictly inside, the level's own result.
+        if (x <= levels_[i].nearAbove || x >= levels_[i + 1].nearBelow) return Direct(x, factor_, offset_);
+        return levels_[i].result;
+    }
 
 private:
-    static constexpr int kLowExponent = -80, kHighExponent = 160;  // binary exponents covered
-    double kuVdB_;
-    int lowLevel_ = 0;                      // decibels of levels_[0]
-    std::vector<std::int16_t> firstLevel_;  // per binary exponent: index of a level at or below
-    std::vector<double> levels_;            // ratio of each whole decibel, ascending
+    struct Level {
+        double at;         // x of this whole decibel
+        double nearAbove;  // x up to here is too near the boundary
+        double nearBelow;  // x from here on is too near the boundary
+        double result;     // truncated value of x from here up to the next level
+    };
+    double factor_;
+    double offset_;
+    std::uint64_t firstSlot_;        // slot of 2^lowExponent
+    std::vector<std::uint16_t> slots_;  // per slot: index of the last level at or below its start
+    std::vector<Level> levels_;       // ascending
 };
 
 class ALNPCIDFile final : public AWDiskFile {
@@ -129,6 +150,7 @@ public:
     static constexpr std::uint32_t kFileType = 0xAA01;
     static constexpr std::uint16_t kMaxRecordData = 104;
     static constexpr std::size_t kChannels = 128;
+    static constexpr std::uint16_t kHitBytes = 30;  // data bytes that hold every hit word
     // Record types.
     static constexpr std::uint16_t kOldHit = 0;
     static constexpr std::uint16_t kSystemMessage = 1;
@@ -179,8 +201,23 @@ public:
     // The calibration of a 0-based channel index; an empty entry outside 0 to 127.
     const ALNPCIChannelCalibration& Calibration(std::uint32_t channelIndex) const;
     std::uint16_t RecordType() const { return type_; }
-    std::span<const std::uint8_t> RecordData() const { return {data_.data(), length_}; }
-    ALNPCIRawHit RawHit() const;
+    std::span<const std::uint8_t> RecordData() const { return {cur_, length_}; }
+    ALNPCIRawHit RawHit() const {
+        const std::uint8_t* d = cur_;  // at least kHitBytes readable, zeros past L
+        ALNPCIRawHit r;
+        r.seconds = static_cast<std::int32_t>(le32(d));
+        r.microseconds = le32(d + 4);
+        r.channel = le16(d + 8);
+        r.amplitude = le16(d + 10);
+        r.duration = le16(d + 12);
+        r.extension = le16(d + 14);
+        r.riseTime = le16(d + 16);
+        r.counts = le16(d + 20);
+        r.energyLow = le16(d + 24);
+        r.energyMid = le16(d + 26);
+        r.energyHigh = le16(d + 28);
+        return r;
+    }
     // Features of the current record read as a hit (types 0 and 5).
     ALNPCIHitFeatures HitFeatures() const { return HitFeatures(RawHit()); }
     // Features of a decoded hit; with truncatedEnergy the energy comes truncated toward zero
@@ -193,15 +230,10 @@ public:
     }
 
 private:
-    // Amplitudes in dB of raw values below 65536 for one channel, worked out once the channel
-    // has had enough hits to repay the table (kUnset: compute on use).
-    struct AmplitudeTable {
-        static constexpr std::int16_t kUnset = INT16_MIN;
-        std::uint32_t uses = 0;
-        std::vector<std::int16_t> db;
-    };
-
     void ReadHeader();
+    // Moves a current record that lies in the block buffer into data_, before the buffer is
+    // read again for anything else.
+    void PinRecord();
     void BuildCalibration();
     double AmplitudeOf(double raw, std::uint32_t channelIndex) const;
     bool IsHitRecord() const { return type_ == kOldHit || type_ == kNewHit; }
@@ -215,8 +247,11 @@ private:
     std::uint16_t length_ = 0;
     std::array<std::uint8_t, kMaxRecordData> data_{};
     std::uint16_t dirty_ = 0;  // bytes of data_ that may be non-zero
-    mutable std::array<AmplitudeTable, kChannels> amplitudeTables_{};
-    mutable std::array<std::unique_ptr<ALNPCIEnergyLevels>, kChannels> energyLevels_{};
+    // The current record's data: in the block buffer when it holds every hit word, else data_.
+    const std::uint8_t* cur_ = data_.data();
+    // Per channel, built on first use: amplitude dB of the converter value and energy dB.
+    mutable std::array<std::unique_ptr<ALNPCIDecibelLevels>, kChannels> amplitudeLevels_{};
+    mutable std::array<std::unique_ptr<ALNPCIDecibelLevels>, kChannels> energyLevels_{};
 };
 
 }  // namespace ae

@@ -632,29 +632,37 @@ TEST(AlinePciHitFeatures, DecodedHitAndTruncatedEnergyAgree) {
     EXPECT_EQ(hits, 20000);
 }
 
-// Whole-decibel levels against the logarithm, for channel offsets of either sign, at and
-// around every level (exact, a few ulps off, inside and just outside the 1e-12 band) and over
-// ratios spread across and beyond the covered exponents.
-class AlinePciEnergyLevels : public ::testing::TestWithParam<double> {};
+// Whole-decibel levels against the logarithm, for the energy and amplitude factors and
+// offsets of either sign, at and around every level (exact, a few ulps off, inside and just
+// outside the 1e-12 band) and over values spread across and beyond the covered exponents.
+struct LevelCase {
+    double factor;
+    double offset;
+    int lowExponent;
+    int highExponent;
+};
 
-TEST_P(AlinePciEnergyLevels, TruncatedEqualsDirect) {
-    const double kuVdB = GetParam();
-    const ALNPCIEnergyLevels levels(kuVdB);
-    auto check = [&](double ratio) {
-        ASSERT_EQ(levels.Truncated(ratio), ALNPCIEnergyLevels::Direct(ratio, kuVdB))
-            << "ratio " << std::hexfloat << ratio;
+class AlinePciDecibelLevels : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(AlinePciDecibelLevels, TruncatedEqualsDirect) {
+    const LevelCase c = GetParam();
+    const ALNPCIDecibelLevels levels(c.factor, c.offset, c.lowExponent, c.highExponent);
+    auto check = [&](double x) {
+        ASSERT_EQ(levels.Truncated(x), ALNPCIDecibelLevels::Direct(x, c.factor, c.offset))
+            << "x " << std::hexfloat << x;
     };
-    for (int n = -300; n <= 600; ++n) {
-        const double r = std::pow(10.0, (n - kuVdB) / 10.0);
+    for (int n = -600; n <= 1200; ++n) {
+        const double r = std::pow(10.0, (n - c.offset) / c.factor);
+        if (!(r > 0 && std::isfinite(r))) continue;
         check(r);
         double up = r, down = r;
         for (int k = 0; k < 4; ++k) {
             up = std::nextafter(up, INFINITY);
             down = std::nextafter(down, 0.0);
             check(up);
-            check(down);
+            if (down > 0) check(down);
         }
-        for (double rel : {1e-14, 9.9e-13, 1e-12, 1.01e-12, 2e-12, 1e-9, 1e-3}) {
+        for (double rel : {1e-14, 9.9e-13, 1e-12, 1.01e-12, 2e-12, 1e-9, 1e-3, 0.1, 0.2}) {
             check(r * (1 + rel));
             check(r * (1 - rel));
         }
@@ -665,11 +673,16 @@ TEST_P(AlinePciEnergyLevels, TruncatedEqualsDirect) {
         const double mantissa = 1.0 + static_cast<double>(state >> 12) / 4503599627370496.0;
         check(std::ldexp(mantissa, static_cast<int>(state >> 3 & 511) - 200));
     }
-    for (double ratio : {4.9e-324, 2.2250738585072014e-308, 1.0, 1.7976931348623157e308}) check(ratio);
+    for (double x : {4.9e-324, 2.2250738585072014e-308, 1.0, 1.7976931348623157e308}) check(x);
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, AlinePciEnergyLevels,
-                         ::testing::Values(0.0, -57.3, 12.5, 33.0, -120.25, 401.7, -0.5));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AlinePciDecibelLevels,
+    ::testing::Values(LevelCase{10, 0.0, -80, 160}, LevelCase{10, -57.3, -80, 160}, LevelCase{10, 12.5, -80, 160},
+                      LevelCase{10, 33.0, -80, 160}, LevelCase{10, -120.25, -80, 160},
+                      LevelCase{10, 401.7, -80, 160}, LevelCase{10, -0.5, -80, 160},
+                      LevelCase{20, -40.0, -12, 10}, LevelCase{20, 0.0, -80, 160}, LevelCase{20, 6.0, -1021, 1023},
+                      LevelCase{20, -20000.0, -80, 160}, LevelCase{7.5, 3.25, -30, 30}));
 
 }  // namespace
 }  // namespace ae
