@@ -32,6 +32,10 @@ void ValidateConverterPaths(ConverterKind kind, const std::string& source,
 // out of the record count (may be null). Failures throw EDError with a ready text.
 void ConvertALineToDisp(const AcquisitionParams& params, const std::string& source,
                         const std::string& dest, Progress* progress);
+// The same with the hit features worked out on the given number of worker threads (0: all on
+// the calling thread); the output does not depend on it.
+void ConvertALineToDisp(const AcquisitionParams& params, const std::string& source,
+                        const std::string& dest, Progress* progress, unsigned workers);
 void ConvertSpartanToDisp(const AcquisitionParams& params, const std::string& source,
                           const std::string& dest, Progress* progress);
 void RunConverter(ConverterKind kind, const AcquisitionParams& params, const std::string& source,

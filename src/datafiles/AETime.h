@@ -4,6 +4,8 @@
 #include <compare>
 #include <cstdint>
 
+#include "datafiles/Endian.h"
+
 namespace ae {
 
 inline constexpr double kSecondsPerTick = 2.5e-7;
@@ -28,13 +30,10 @@ struct AETime {
                       static_cast<std::uint16_t>(p[2] | p[3] << 8),
                       static_cast<std::uint16_t>(p[4] | p[5] << 8)};
     }
-    constexpr void ToBytes(std::uint8_t* p) const {
-        p[0] = static_cast<std::uint8_t>(lo);
-        p[1] = static_cast<std::uint8_t>(lo >> 8);
-        p[2] = static_cast<std::uint8_t>(mid);
-        p[3] = static_cast<std::uint8_t>(mid >> 8);
-        p[4] = static_cast<std::uint8_t>(hi);
-        p[5] = static_cast<std::uint8_t>(hi >> 8);
+    void ToBytes(std::uint8_t* p) const {
+        putLE16(p, lo);
+        putLE16(p + 2, mid);
+        putLE16(p + 4, hi);
     }
 
     constexpr std::uint64_t Ticks() const {

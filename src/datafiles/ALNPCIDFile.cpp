@@ -21,15 +21,10 @@ constexpr std::size_t kChIndex = 0, kChGain = 92, kChDAdc = 96, kChFreq1 = 360,
 
 const ALNPCIChannelCalibration kNoCalibration{};
 
-// Rise time and duration scale of the extension word's time-scale code (bits 10-12).
-double TimeScale(std::uint16_t x) {
-    switch ((x >> 10) & 7) {
-        case 2: return 2.0;
-        case 4: return 0.5;
-        case 6: return 0.25;
-        default: return 1.0;
-    }
-}
+// Rise time and duration scale of the extension word's time-scale code (bits 10-12): code 2
+// doubles, 4 halves, 6 quarters (truncating), any other leaves them; as shifts up and down.
+constexpr std::uint8_t kScaleUp[8] = {0, 0, 1, 0, 0, 0, 0, 0};
+constexpr std::uint8_t kScaleDown[8] = {0, 0, 0, 0, 1, 0, 2, 0};
 
 // Truncation toward zero into a field, keeping the low bits that fit.
 template <typename T>
@@ -154,19 +149,35 @@ double AmplitudeMicrovolts(double raw, const ALNPCIChannelCalibration& cal) {
 
 }  // namespace
 
+std::unique_ptr<ALNPCIDecibelLevels> ALNPCIDFile::MakeAmplitudeLevels(const ALNPCIChannelCalibration& cal) {
+    // Only the exponents of the converter's values need levels.
+    const int low = std::max(std::ilogb(AmplitudeMicrovolts(1, cal)), -1000) - 1;
+    const int high = std::min(std::ilogb(AmplitudeMicrovolts(kMaxAmplitudeRaw, cal)), 1000) + 1;
+    return std::make_unique<ALNPCIDecibelLevels>(kAmplitudeFactor, -static_cast<double>(cal.gain), low, high);
+}
+
+std::unique_ptr<ALNPCIDecibelLevels> ALNPCIDFile::MakeEnergyLevels(const ALNPCIChannelCalibration& cal) {
+    return std::make_unique<ALNPCIDecibelLevels>(kEnergyFactor, cal.kuVdB);
+}
+
+void ALNPCIDFile::PrepareLevels() {
+    for (std::size_t i = 0; i < kChannels; ++i) {
+        const ALNPCIChannelCalibration& cal = calibration_[i];
+        if (!cal.present) continue;
+        if (!amplitudeLevels_[i]) amplitudeLevels_[i] = MakeAmplitudeLevels(cal);
+        if (!energyLevels_[i]) energyLevels_[i] = MakeEnergyLevels(cal);
+    }
+}
+
 double ALNPCIDFile::AmplitudeOf(double raw, std::uint32_t channelIndex) const {
     const ALNPCIChannelCalibration& cal = Calibration(channelIndex);
     const double amp = AmplitudeMicrovolts(raw, cal);
     if (raw == 0 || !Positive(amp)) return 0.0;
-    const double offset = -static_cast<double>(cal.gain);
-    if (channelIndex >= kChannels) return ALNPCIDecibelLevels::Direct(amp, kAmplitudeFactor, offset);
-    auto& levels = amplitudeLevels_[channelIndex];
-    if (!levels) {
-        // Only the exponents of the converter's values need levels.
-        const int low = std::max(std::ilogb(AmplitudeMicrovolts(1, cal)), -1000) - 1;
-        const int high = std::min(std::ilogb(AmplitudeMicrovolts(kMaxAmplitudeRaw, cal)), 1000) + 1;
-        levels = std::make_unique<ALNPCIDecibelLevels>(kAmplitudeFactor, offset, low, high);
+    if (channelIndex >= kChannels) {
+        return ALNPCIDecibelLevels::Direct(amp, kAmplitudeFactor, -static_cast<double>(cal.gain));
     }
+    auto& levels = amplitudeLevels_[channelIndex];
+    if (!levels) levels = MakeAmplitudeLevels(cal);
     return levels->Truncated(amp);
 }
 
@@ -206,9 +217,9 @@ ALNPCIHitFeatures ALNPCIDFile::HitFeatures(const ALNPCIRawHit& r, bool truncated
     double e = 0;  // energy in converter units
     bool energyDefined = true;
     if (x != 0) {
-        const double scale = TimeScale(x);
-        f.riseTime = static_cast<std::uint32_t>(scale * (((x >> 4) & 7) * 65536.0 + r.riseTime));
-        f.duration = static_cast<std::uint32_t>(scale * ((x & 7) * 65536.0 + r.duration));
+        const unsigned code = (x >> 10) & 7, up = kScaleUp[code], down = kScaleDown[code];
+        f.riseTime = ((std::uint32_t{(x >> 4) & 7u} << 16 | r.riseTime) << up) >> down;
+        f.duration = ((std::uint32_t{x & 7u} << 16 | r.duration) << up) >> down;
         f.counts = ((x >> 7) & 1u) * 65536u + r.counts;
         a = ((x >> 3) & 1) * 65536.0 + r.amplitude;
         // 27-bit mantissa and 5-bit exponent in the middle and high energy words.
@@ -237,7 +248,7 @@ ALNPCIHitFeatures ALNPCIDFile::HitFeatures(const ALNPCIRawHit& r, bool truncated
             f.energy = ALNPCIDecibelLevels::Value(eRatio, kEnergyFactor, cal.kuVdB);
         } else if (r.channel < kChannels) {
             auto& levels = energyLevels_[r.channel];
-            if (!levels) levels = std::make_unique<ALNPCIDecibelLevels>(kEnergyFactor, cal.kuVdB);
+            if (!levels) levels = MakeEnergyLevels(cal);
             f.energy = levels->Truncated(eRatio);
         } else {
             f.energy = ALNPCIDecibelLevels::Direct(eRatio, kEnergyFactor, cal.kuVdB);
@@ -311,17 +322,7 @@ void ALNPCIDFile::PinRecord() {
     cur_ = data_.data();
 }
 
-bool ALNPCIDFile::ReadNext() {
-    // Fast path: a whole record that holds every hit word, read where it lies in the buffer.
-    if (const std::uint8_t* head = io.Peek(4)) {
-        const std::uint16_t length = le16(head + 2);
-        if (length >= kHitBytes && length <= kMaxRecordData && io.Peek(4u + length)) {
-            type_ = le16(head);
-            length_ = length;
-            cur_ = io.Take(4u + length) + 4;
-            return true;
-        }
-    }
+bool ALNPCIDFile::ReadNextCopied() {
     // A record that cannot be read whole leaves the position at its start, and the current
     // record as it was.
     PinRecord();

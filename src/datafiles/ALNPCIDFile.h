@@ -176,7 +176,19 @@ public:
     int ClassifyTime() override;
     void SeekFileStart() override;
     void SeekFirstRecord() override;
-    bool ReadNext() override;
+    bool ReadNext() override {
+        // Fast path: a whole record that holds every hit word, read where it lies in the buffer.
+        if (const std::uint8_t* head = io.Peek(4)) {
+            const std::uint16_t length = le16(head + 2);
+            if (length >= kHitBytes && length <= kMaxRecordData && io.Peek(4u + length)) {
+                type_ = le16(head);
+                length_ = length;
+                cur_ = io.Take(4u + length) + 4;
+                return true;
+            }
+        }
+        return ReadNextCopied();
+    }
     void Append(AWDiskFile& source) override;
     bool IsHit() override { return type_ == kNewHit; }
     bool HasTime() override { return type_ != kNoTimeRecord; }
@@ -202,8 +214,11 @@ public:
     const ALNPCIChannelCalibration& Calibration(std::uint32_t channelIndex) const;
     std::uint16_t RecordType() const { return type_; }
     std::span<const std::uint8_t> RecordData() const { return {cur_, length_}; }
-    ALNPCIRawHit RawHit() const {
-        const std::uint8_t* d = cur_;  // at least kHitBytes readable, zeros past L
+    ALNPCIRawHit RawHit() const { return DecodeHit(cur_); }
+    // The current record's first kHitBytes data bytes, zeros past the record.
+    const std::uint8_t* HitBytes() const { return cur_; }
+    // The hit words of kHitBytes record data bytes.
+    static ALNPCIRawHit DecodeHit(const std::uint8_t* d) {
         ALNPCIRawHit r;
         r.seconds = static_cast<std::int32_t>(le32(d));
         r.microseconds = le32(d + 4);
@@ -223,6 +238,9 @@ public:
     // Features of a decoded hit; with truncatedEnergy the energy comes truncated toward zero
     // (the same value as std::trunc of the full energy) and mostly without a logarithm.
     ALNPCIHitFeatures HitFeatures(const ALNPCIRawHit& r, bool truncatedEnergy = false) const;
+    // Builds the decibel levels of every calibrated channel now; HitFeatures then changes
+    // nothing and may run on several threads at once.
+    void PrepareLevels();
     // Seconds from the start time of a decoded record, as GetTime gives them.
     long double TimeOf(const ALNPCIRawHit& r) const {
         return static_cast<long double>(std::int64_t{r.seconds} - startTime_) +
@@ -234,8 +252,12 @@ private:
     // Moves a current record that lies in the block buffer into data_, before the buffer is
     // read again for anything else.
     void PinRecord();
+    // ReadNext for a short record or one that runs past the buffer: copied into data_.
+    bool ReadNextCopied();
     void BuildCalibration();
     double AmplitudeOf(double raw, std::uint32_t channelIndex) const;
+    static std::unique_ptr<ALNPCIDecibelLevels> MakeAmplitudeLevels(const ALNPCIChannelCalibration& cal);
+    static std::unique_ptr<ALNPCIDecibelLevels> MakeEnergyLevels(const ALNPCIChannelCalibration& cal);
     bool IsHitRecord() const { return type_ == kOldHit || type_ == kNewHit; }
 
     ALNPCIHead head_;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "datafiles/Endian.h"
+
 namespace ae {
 
 class BlockIO {
@@ -76,21 +78,5 @@ private:
     bool writing_ = false;
     std::int64_t size_ = -1;       // cached stream size while reading
 };
-
-// Little-endian fields over a bounded buffer.
-inline std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-inline std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
-}
-inline void putLE16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void putLE32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 }  // namespace ae

@@ -13,6 +13,7 @@
 #include "converters/Converters.h"
 #include "datafiles/ALNPCIDFile.h"
 #include "datafiles/LDFile.h"
+#include "datafiles/Synth.h"
 #include "shell/LangText.h"
 #include "shell/ScriptedPrompt.h"
 
@@ -170,6 +171,22 @@ TEST_F(Conversion, ALineWithoutHitsGetsHeaderAndClosingMarks) {
 }
 
 // --- Spartan 3000 → DiSP -----------------------------------------------------------------
+
+// Hits converted on worker threads a chunk at a time come out as on one thread, in order,
+// whether the hits fill the last chunk exactly or not.
+TEST_F(Conversion, ALineWorkersGiveTheSameFile) {
+    for (int hits : {16384, 20001}) {
+        const std::string source = dir.File("synth.ald");
+        WriteSynthFile({SynthFormat::kAlinePci, hits, 9, 6}, source);
+        ConvertALineToDisp({}, source, dir.File("one.dta"), nullptr, 0);
+        const auto expected = ReadFile(dir.File("one.dta"));
+        EXPECT_EQ(DispHits(dir.File("one.dta")).size(), static_cast<std::size_t>(hits));
+        for (unsigned workers : {1u, 3u}) {
+            ConvertALineToDisp({}, source, dir.File("many.dta"), nullptr, workers);
+            EXPECT_TRUE(ReadFile(dir.File("many.dta")) == expected) << hits << " hits, " << workers << " workers";
+        }
+    }
+}
 
 TEST_F(Conversion, SpartanRecordsAreCopiedByteForByte) {
     Bytes src = SpartanHeader(8, "12/19/26 10:11:12", "Tank");
