@@ -147,13 +147,15 @@ double AmplitudeMicrovolts(double raw, const ALNPCIChannelCalibration& cal) {
     return raw * 1000.0 * cal.dADC / cal.dIN;
 }
 
+double AmplitudeOffset(const ALNPCIChannelCalibration& cal) { return -static_cast<double>(cal.gain); }
+
 }  // namespace
 
 std::unique_ptr<ALNPCIDecibelLevels> ALNPCIDFile::MakeAmplitudeLevels(const ALNPCIChannelCalibration& cal) {
     // Only the exponents of the converter's values need levels.
     const int low = std::max(std::ilogb(AmplitudeMicrovolts(1, cal)), -1000) - 1;
     const int high = std::min(std::ilogb(AmplitudeMicrovolts(kMaxAmplitudeRaw, cal)), 1000) + 1;
-    return std::make_unique<ALNPCIDecibelLevels>(kAmplitudeFactor, -static_cast<double>(cal.gain), low, high);
+    return std::make_unique<ALNPCIDecibelLevels>(kAmplitudeFactor, AmplitudeOffset(cal), low, high);
 }
 
 std::unique_ptr<ALNPCIDecibelLevels> ALNPCIDFile::MakeEnergyLevels(const ALNPCIChannelCalibration& cal) {
@@ -174,7 +176,7 @@ double ALNPCIDFile::AmplitudeOf(double raw, std::uint32_t channelIndex) const {
     const double amp = AmplitudeMicrovolts(raw, cal);
     if (raw == 0 || !Positive(amp)) return 0.0;
     if (channelIndex >= kChannels) {
-        return ALNPCIDecibelLevels::Direct(amp, kAmplitudeFactor, -static_cast<double>(cal.gain));
+        return ALNPCIDecibelLevels::Direct(amp, kAmplitudeFactor, AmplitudeOffset(cal));
     }
     auto& levels = amplitudeLevels_[channelIndex];
     if (!levels) levels = MakeAmplitudeLevels(cal);
@@ -316,9 +318,7 @@ void ALNPCIDFile::SeekFirstRecord() {
 
 void ALNPCIDFile::PinRecord() {
     if (cur_ == data_.data()) return;
-    std::memcpy(data_.data(), cur_, length_);
-    if (dirty_ > length_) std::memset(data_.data() + length_, 0, dirty_ - length_);
-    dirty_ = length_;
+    CopyZeroPadded(data_.data(), cur_, length_, dirty_);
     cur_ = data_.data();
 }
 
@@ -336,10 +336,7 @@ bool ALNPCIDFile::ReadNextCopied() {
     if (!p && length) return io.Seek(start), false;
     type_ = type;
     length_ = length;
-    if (length) std::memcpy(data_.data(), p, length);
-    // Bytes past the record read as zero.
-    if (dirty_ > length) std::memset(data_.data() + length, 0, dirty_ - length);
-    dirty_ = length;
+    CopyZeroPadded(data_.data(), p, length, dirty_);
     cur_ = data_.data();
     return true;
 }

@@ -79,4 +79,13 @@ private:
     std::int64_t size_ = -1;       // cached stream size while reading
 };
 
+// Copies a record of length bytes into a fixed buffer whose bytes past the record read as
+// zero; padded counts the bytes of the buffer that may be non-zero.
+inline void CopyZeroPadded(std::uint8_t* buffer, const std::uint8_t* record, std::uint16_t length,
+                           std::uint16_t& padded) {
+    if (length) std::memcpy(buffer, record, length);
+    if (padded > length) std::memset(buffer + length, 0, padded - length);
+    padded = length;
+}
+
 }  // namespace ae

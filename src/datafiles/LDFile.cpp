@@ -105,9 +105,7 @@ const std::uint8_t* LDFile::TakeMessage() {
         cur_ = body;
     } else {
         // A short message reads zeros past its end.
-        std::memcpy(message_.data(), body, length);
-        if (padded_ > length) std::memset(message_.data() + length, 0, padded_ - length);
-        padded_ = length;
+        CopyZeroPadded(message_.data(), body, length, padded_);
         cur_ = message_.data();
     }
     return body;
@@ -116,9 +114,7 @@ const std::uint8_t* LDFile::TakeMessage() {
 void LDFile::PinMessage() {
     DecodePending();
     if (cur_ == message_.data()) return;
-    std::memcpy(message_.data(), cur_, length_);
-    if (padded_ > length_) std::memset(message_.data() + length_, 0, padded_ - length_);
-    padded_ = length_;
+    CopyZeroPadded(message_.data(), cur_, length_, padded_);
     cur_ = message_.data();
 }
 
