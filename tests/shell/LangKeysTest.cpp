@@ -4,6 +4,7 @@
 
 #include <SimpleIni.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -81,6 +82,27 @@ TEST_P(LanguageFiles, HoldEveryMessageKeyTheSourcesUse) {
         EXPECT_TRUE(v && *v) << "key \"" << key << "\" used in " << where << " has no text in "
                              << GetParam();
     }
+}
+
+// A Windows-style INI reader sees only the first copy of a section: every header appears once.
+TEST_P(LanguageFiles, NameEachSectionOnce) {
+    std::ifstream in(kRoot / "lang" / GetParam());
+    ASSERT_TRUE(in) << GetParam();
+    std::map<std::string, int> firstLine;
+    int lineNo = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lineNo;
+        const auto open = line.find_first_not_of(" \t");
+        if (open == std::string::npos || line[open] != '[') continue;
+        const auto close = line.find(']', open);
+        if (close == std::string::npos) continue;
+        std::string name = line.substr(open + 1, close - open - 1);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto [at, fresh] = firstLine.emplace(name, lineNo);
+        EXPECT_TRUE(fresh) << GetParam() << ": section [" << line.substr(open + 1, close - open - 1)
+                           << "] again on line " << lineNo << " (first on line " << at->second << ")";
+    }
+    EXPECT_FALSE(firstLine.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, LanguageFiles, testing::Values("LMWIN_EN.ini", "LMWIN_RU.ini"));
