@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     hyperfine time fonts-dejavu-core
+    dpkg-dev file lintian desktop-file-utils shared-mime-info libxml2-utils man-db
 )
 
 missing=()

@@ -42,7 +42,7 @@ void RunFilterCommand(const FilterArgs& a, Context& ctx) {
     form.destination = a.dest;
     FilterRunOptions options;
     options.workFolder = a.workFolder;
-    options.programFolder = ProgramFolder();
+    options.programFolder = WritableFolder();
     options.report.makeReport = !a.noReport;
     options.report.commonFile = !a.reportFolder.empty();
     options.report.folder = a.reportFolder;

@@ -569,7 +569,7 @@ void TMainForm::StartRun() {
         o.report.makeReport = checkReport_->isChecked();
         o.report.commonFile = radioReport_->itemIndex() == 1;
         o.report.folder = S(editReportFolder_->text());
-        o.programFolder = ProgramFolder();
+        o.programFolder = WritableFolder();
         ui::QtUserPrompt prompt(this);
         BarProgress bar(progress_);
         RunFilter(filter, o, prompt, &bar);
@@ -656,7 +656,7 @@ QString TMainForm::ReportFilePath() const {
     s.commonFile = radioReport_->itemIndex() == 1;
     s.folder = S(editReportFolder_->text());
     const QString current = workFolder_.isEmpty() ? QDir::currentPath() : workFolder_;
-    return Q(ReportPath(s, S(current), ProgramFolder()));
+    return Q(ReportPath(s, S(current), WritableFolder()));
 }
 
 ui::TFProtocolView* TMainForm::OpenReportViewer(bool modal) {
@@ -744,7 +744,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::ShowHelp() {
-    const QString help = Q(ProgramFolder()) + QStringLiteral("LMWIN.CHM");
+    const QString help = Q(ShippedFilePath("LMWIN.CHM"));
     if (QFileInfo(help).isFile()) QDesktopServices::openUrl(QUrl::fromLocalFile(help));
     else ui::MessageBoxByKeys("MSG_HELP_MISSING", "TITLE_INFO", QMessageBox::Information, QMessageBox::Ok, this);
 }

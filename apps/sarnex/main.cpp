@@ -7,6 +7,7 @@
 
 #include "TMainForm.h"
 #include "shell/ui/QSettingsStore.h"
+#include "shell/ui/VersionOption.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(AE_VERSION));
     ae::ui::QSettingsStore settings;
     ae::TMainForm window(settings);
+    if (auto status = ae::ui::AnswerVersionOption(QApplication::arguments(), window, AE_VERSION)) return *status;
     // The whole form where the screen allows, scrolling where it does not.
     if (auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget()); scroll && scroll->widget()) {
         QSize want = scroll->widget()->sizeHint() + QSize(scroll->verticalScrollBar()->sizeHint().width() + 8, 8);

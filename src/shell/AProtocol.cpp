@@ -38,7 +38,7 @@ void AProtocol::AddLineAt(std::time_t when, const std::string& message) {
 }
 
 bool AProtocol::WriteProtocolFile(UserPrompt& prompt, const std::string& folder) {
-    std::string dir = folder.empty() ? ProgramFolder() : folder;
+    std::string dir = folder.empty() ? WritableFolder() : folder;
     if (dir.back() != '/') dir += '/';
     filePath = dir + kProtocolFileName;
     std::string content;

@@ -3,6 +3,7 @@
 #include <SimpleIni.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -52,7 +53,47 @@ std::string ProgramFolder() {
     return folder;
 }
 
-void SetLanguageFile(const std::string& fileName) { SetLanguageFilePath(ProgramFolder() + fileName); }
+std::string InstalledDataFolder() {
+    std::filesystem::path folder = std::filesystem::path(ProgramFolder()).parent_path();
+    return (folder.parent_path() / "share" / "ae-lumetra").string() + "/";
+}
+
+std::string ShippedFilePath(const std::string& name) {
+    std::error_code ec;
+    const std::string beside = ProgramFolder() + name;
+    if (std::filesystem::is_regular_file(beside, ec)) return beside;
+    const std::string installed = InstalledDataFolder() + name;
+    if (std::filesystem::is_regular_file(installed, ec)) return installed;
+    return beside;
+}
+
+namespace {
+
+bool IsWritableFolder(const std::string& folder) {
+    return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+std::string WritableFolder() {
+    const std::string own = ProgramFolder();
+    if (IsWritableFolder(own)) return own;
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        return own;
+    }
+    const std::filesystem::path folder = base / "ae-lumetra";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string text = folder.string() + "/";
+    return IsWritableFolder(text) ? text : own;
+}
+
+void SetLanguageFile(const std::string& fileName) { SetLanguageFilePath(ShippedFilePath(fileName)); }
 
 void SetLanguageFilePath(const std::string& path) {
     State().path = path;

@@ -12,7 +12,19 @@ inline constexpr const char* kLangFileRussian = "LMWIN_RU.ini";
 
 // Folder of the running program, with a trailing separator.
 std::string ProgramFolder();
-// The current language file becomes the program folder joined with fileName.
+// The suite's installed data folder as seen from the program: "../share/ae-lumetra/" beside
+// the program's folder, with a trailing separator.
+std::string InstalledDataFolder();
+// A file shipped with the programs (language files, "techinfo.rtf", the default test setup):
+// beside the program first, then in the installed data folder; the path beside the program
+// when neither holds it, so that a message names where it was looked for.
+std::string ShippedFilePath(const std::string& name);
+// Where a program writes its own files ("_Protocol.txt", reports, temporary diagram files):
+// the program folder when the user may write there, else the user's data folder
+// ($XDG_DATA_HOME or ~/.local/share, then "ae-lumetra/"), created when missing. The program
+// folder when neither can be written: the write there fails and the caller reports it.
+std::string WritableFolder();
+// The current language file becomes the shipped file fileName.
 void SetLanguageFile(const std::string& fileName);
 // Sets the full path of the current language file (tests, tools beside a build tree).
 void SetLanguageFilePath(const std::string& path);

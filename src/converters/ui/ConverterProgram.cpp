@@ -7,6 +7,7 @@
 #include "converters/ui/TConverterWindow.h"
 #include "shell/ui/MessageBoxes.h"
 #include "shell/ui/QSettingsStore.h"
+#include "shell/ui/VersionOption.h"
 
 namespace ae::conv {
 
@@ -22,6 +23,7 @@ int RunConverterProgram(int argc, char** argv, bool aline) {
     } else {
         window = std::make_unique<TFTavrin>(settings, prompt);
     }
+    if (auto answered = ui::AnswerVersionOption(QApplication::arguments(), *window, AE_VERSION)) return *answered;
     // Close, Esc and the title-bar button all end the program.
     QObject::connect(window.get(), &QDialog::finished, &app, &QApplication::quit);
     window->show();
