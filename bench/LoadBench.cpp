@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     if (mode == "load") {
         ae::LMDataSet ds;
         ae::LoadDataSet(ds, path);
-        records = ds.recordCount;
+        records = ds.RecordCount();
         hits = ds.hitCount;
     } else if (mode == "ref-disp") {
         hits = RefDisp(path, n);

@@ -109,24 +109,23 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ae::SetPerfLogEcho(false);
 
-    ae::AOptions options;
+    ae::ScriptedPrompt prompt;
+    ae::AAnalysisDoc doc(prompt);
+    ae::AOptions& options = doc.Options();
     options.viewType = 0;  // colours by channel
     options.pointSize = 1;
     options.startUpGraph = 2;
     options.lastDiagramsFile = argv[2];
-    ae::ATestSetup setup;
-    setup.showHolds = false;
-    ae::AProtocol protocol;
-    ae::ScriptedPrompt prompt;
-    ae::TCommonData common;
-    ae::TLMPageControl pages(nullptr, options, setup, protocol, prompt, common);
+    doc.Setup().showHolds = false;
+    ae::TCommonData& common = doc.Selection();
+    ae::TLMPageControl pages(nullptr, doc);
     const auto t0 = Clock::now();
     if (!pages.OpenDataFile(argv[1]) || !prompt.shown.empty()) {
         std::fprintf(stderr, "cannot open %s: %s\n", argv[1], prompt.shown.empty() ? "" : prompt.shown[0].text.c_str());
         return 1;
     }
-    const ae::LMDataSet& ds = pages.dataSet;
-    std::printf("loaded %u records, %u hits in %.0f ms\n", ds.recordCount, ds.hitCount,
+    const ae::LMDataSet& ds = doc.DataSet();
+    std::printf("loaded %u records, %u hits in %.0f ms\n", ds.RecordCount(), ds.hitCount,
                 std::chrono::duration<double>(Clock::now() - t0).count() * 1000.0);
     const auto end = static_cast<std::uint32_t>(ds.timeAxisEnd);
 

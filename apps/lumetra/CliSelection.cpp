@@ -1,6 +1,7 @@
 #include "CliSelection.h"
 
 #include "Lumetra.h"
+#include "analysis/AAnalysisDoc.h"
 #include "datafiles/LMDataSet.h"
 #include "selection/EventScan.h"
 #include "selection/FrameArgs.h"
@@ -19,15 +20,19 @@ ATestSetup LoadSetupForCommand(const std::string& path) {
     return setup;
 }
 
-void SelectForCommand(TCommonData& cd, LMDataSet& dataSet, const ATestSetup& setup,
-                      const SelectionArgs& args) {
-    cd.SetDataSet(&dataSet);
-    cd.view.eventView = args.events;
-    cd.view.shadowHits = args.shadows;
-    cd.view.eventWindow = EventWindow::FromMicroseconds(setup.mpt, setup.lockout);
+void OpenForCommand(AAnalysisDoc& doc, const std::string& file, const std::string& setupPath,
+                    const SelectionArgs& args) {
+    doc.Setup() = LoadSetupForCommand(setupPath);
+    LoadForCommand(doc.DataSet(), file);
+    AOptions& o = doc.Options();
+    o.eventView = args.events;
+    o.shadowHits = args.shadows;
     try {
-        if (!args.channels.empty()) cd.view.checkedChannels = ParseChannelList(args.channels);
-        AddFrameArgs(cd, args.frames);
+        if (!args.channels.empty()) {
+            const ChannelMask m = ParseChannelList(args.channels);
+            for (int c = 1; c <= kChannelCount; ++c) o.SetChannelChecked(c, m.Has(c));
+        }
+        AddFrameArgs(doc.Selection(), doc.View(), args.frames);
     } catch (const EFrameArg& e) {
         throw CliError(e.what());
     } catch (const ELMData& e) {

@@ -1,14 +1,13 @@
 #pragma once
-// What the selection commands (list, stats, save, render) share: the test setup of --setup and
-// the selection state built from --events, --shadows, --channels and the frames.
+// What the selection commands (list, stats, save) share: an analysis document with the test
+// setup of --setup, the data file, the view of --events, --shadows, --channels and the frames.
 #include <string>
 #include <vector>
 
 #include "evaluation/ATestSetup.h"
 
 namespace ae {
-class LMDataSet;
-class TCommonData;
+class AAnalysisDoc;
 }  // namespace ae
 
 namespace ae::cli {
@@ -24,10 +23,10 @@ struct SelectionArgs {
     bool shadows = false;
 };
 
-// Points `cd` at `dataSet` with the command line's view (event view, shadow hits, the setup's
-// event window, the checked channels) and adds the frames. Bad arguments and hits out of time
-// order in event mode are CliErrors.
-void SelectForCommand(TCommonData& cd, LMDataSet& dataSet, const ATestSetup& setup,
-                      const SelectionArgs& args);
+// Loads the test setup of `setupPath` and the data file into `doc`, sets the command line's
+// view (event view, shadow hits, the checked channels) in its options and adds the frames.
+// A bad setup, file or argument and hits out of time order in event mode are CliErrors.
+void OpenForCommand(AAnalysisDoc& doc, const std::string& file, const std::string& setupPath,
+                    const SelectionArgs& args);
 
 }  // namespace ae::cli

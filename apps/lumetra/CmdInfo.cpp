@@ -32,7 +32,7 @@ const CommandRegistration reg{10, [](CLI::App& app, Context& ctx) {
         LoadForCommand(dataSet, *file);
         ctx.out << description;
         if (!description.empty() && description.back() != '\n') ctx.out << '\n';
-        ctx.out << "Records: " << dataSet.recordCount << '\n'
+        ctx.out << "Records: " << dataSet.RecordCount() << '\n'
                 << "Hits: " << dataSet.hitCount << '\n'
                 << "Time marks: " << dataSet.timeMarkCount << '\n'
                 << "Max time: " << Seconds(dataSet.maxTime) << '\n'

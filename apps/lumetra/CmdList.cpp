@@ -9,12 +9,13 @@
 
 #include "CliSelection.h"
 #include "Lumetra.h"
+#include "analysis/AAnalysisDoc.h"
 #include "datafiles/LMDataSet.h"
 #include "evaluation/ATestSetup.h"
 #include "selection/DataListing.h"
 #include "selection/FrameArgs.h"
-#include "selection/TCommonData.h"
 #include "shell/LangText.h"
+#include "shell/ScriptedPrompt.h"
 
 namespace ae::cli {
 namespace {
@@ -30,17 +31,17 @@ struct ListArgs {
 };
 
 void RunList(const ListArgs& a, Context& ctx) {
-    const ATestSetup setup = LoadSetupForCommand(a.setup);
-    LMDataSet ds;
-    LoadForCommand(ds, a.file);
-    TCommonData cd;
-    SelectForCommand(cd, ds, setup, {a.frames, a.channels, a.events, a.shadows});
+    ScriptedPrompt prompt;
+    AAnalysisDoc doc(prompt);
+    OpenForCommand(doc, a.file, a.setup, {a.frames, a.channels, a.events, a.shadows});
+    const LMDataSet& ds = doc.DataSet();
+    const ATestSetup& setup = doc.Setup();
 
     ListingOptions opt;
     opt.eventMode = a.events;
     opt.shadows = a.shadows;
     opt.everyHit = a.frames.empty();
-    opt.eventWindow = cd.view.eventWindow;
+    opt.eventWindow = doc.View().eventWindow;
     opt.parametric = ParametricScale{setup.divV, setup.shiftV, setup.divP, setup.shiftP};
     try {
         if (a.csv && a.frames.empty() && !a.events) {

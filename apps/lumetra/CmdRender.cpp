@@ -13,11 +13,9 @@
 #include <string>
 
 #include "Lumetra.h"
-#include "evaluation/ATestSetup.h"
+#include "analysis/AAnalysisDoc.h"
 #include "plots/TLMPageControl.h"
-#include "selection/TCommonData.h"
 #include "shell/AOptions.h"
-#include "shell/AProtocol.h"
 #include "shell/AtomicWrite.h"
 #include "shell/LangText.h"
 #include "shell/ScriptedPrompt.h"
@@ -74,13 +72,14 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     if (!a.diagrams.empty() && !std::filesystem::is_regular_file(a.diagrams, ec))
         throw CliError(LangFormat("StrErrorTemporaryPlotSet", a.diagrams));
 
-    ATestSetup setup;
+    ScriptedPrompt prompt;
+    AAnalysisDoc doc(prompt);
     if (!a.setup.empty()) {
         ScriptedPrompt p;
-        if (!setup.Load(a.setup, &p))
+        if (!doc.Setup().Load(a.setup, &p))
             throw CliError(p.shown.empty() ? LangText("StrUnknINI") : p.shown.front().text);
     }
-    AOptions options;
+    AOptions& options = doc.Options();
     options.colorScheme = a.scheme;
     options.viewType = a.view;
     options.eventView = a.events;
@@ -95,10 +94,7 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     } restore{previous};
     const std::unique_ptr<QApplication> app = EnsureApplication();  // outlives the pages below
     SetPerfLogEcho(false);
-    ScriptedPrompt prompt;
-    AProtocol protocol;
-    TCommonData common;
-    TLMPageControl pages(nullptr, options, setup, protocol, prompt, common);
+    TLMPageControl pages(nullptr, doc);
     const bool loaded = pages.OpenDataFile(a.file);
     if (!prompt.shown.empty()) throw CliError(prompt.shown.front().text);
     if (!loaded) throw CliError(LangText("StrFileLoadErr"));

@@ -8,10 +8,8 @@
 
 #include "CliSelection.h"
 #include "Lumetra.h"
-#include "datafiles/LMDataSet.h"
-#include "selection/FrameArgs.h"
-#include "selection/TCommonData.h"
-#include "shell/LangText.h"
+#include "analysis/AAnalysisDoc.h"
+#include "shell/ScriptedPrompt.h"
 
 namespace ae::cli {
 namespace {
@@ -24,22 +22,14 @@ struct SaveArgs {
 };
 
 void RunSave(const SaveArgs& a) {
-    LMDataSet ds;
-    LoadForCommand(ds, a.file);
-    TCommonData cd;
-    SelectForCommand(cd, ds, ATestSetup{}, {a.frames, a.channels, false, false});
-    if (cd.HasFrames()) {
-        cd.GroupFrames(kGroupOr);
-        cd.DeleteAllFrames();
-        DeleteGrouped(ds);
+    ScriptedPrompt prompt;
+    AAnalysisDoc doc(prompt);
+    OpenForCommand(doc, a.file, {}, {a.frames, a.channels, false, false});
+    if (doc.Selection().HasFrames()) {
+        doc.AddToGroupedOr();
+        doc.DeleteGrouped();
     }
-    try {
-        SaveDataSet(ds, a.dest);
-    } catch (const EDataSaveFailed& e) {
-        throw CliError(LangFormat(e.key, e.path));
-    } catch (const EDataFileText& e) {
-        throw CliError(e.what());
-    }
+    if (!doc.Save(a.dest)) throw CliError(prompt.shown.back().text);  // Save shows why
 }
 
 const CommandRegistration reg{

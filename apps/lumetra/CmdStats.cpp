@@ -9,13 +9,14 @@
 
 #include "CliSelection.h"
 #include "Lumetra.h"
+#include "analysis/AAnalysisDoc.h"
 #include "datafiles/LMDataSet.h"
 #include "evaluation/ATestSetup.h"
 #include "evaluation/ATestStat.h"
 #include "selection/EventScan.h"
 #include "selection/FrameArgs.h"
-#include "selection/TCommonData.h"
 #include "shell/LangText.h"
+#include "shell/ScriptedPrompt.h"
 
 namespace ae::cli {
 namespace {
@@ -53,16 +54,16 @@ void WriteTable(ATestStat& stat, int table, std::ostream& out) {
 }
 
 void RunStats(const StatsArgs& a, Context& ctx) {
-    const ATestSetup setup = LoadSetupForCommand(a.setup);
-    LMDataSet ds;
-    LoadForCommand(ds, a.file);
-    TCommonData cd;
-    SelectForCommand(cd, ds, setup, {a.frames, a.channels, a.events, false});
+    ScriptedPrompt prompt;
+    AAnalysisDoc doc(prompt);
+    OpenForCommand(doc, a.file, a.setup, {a.frames, a.channels, a.events, false});
+    const LMDataSet& ds = doc.DataSet();
+    const ATestSetup& setup = doc.Setup();
 
     // The frames' channels are also the enabled channels of the statistics.
-    ATestStat stat(setup, cd.view.checkedChannels);
+    ATestStat stat(setup, doc.View().checkedChannels);
     try {
-        ComputeStatistics(stat, ds.Records(), cd.ExistingFramesMask(), a.events);
+        ComputeStatistics(stat, ds.Records(), doc.Selection().ExistingFramesMask(), a.events);
     } catch (const ELMData& e) {
         throw CliError(TimeOrderMessage(e));
     }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <new>
 #include <sstream>
+#include <utility>
 
 #include "datafiles/DataFormats.h"
 
@@ -124,6 +125,21 @@ const char* DataTypeName(std::int32_t dataType) {
 
 RecordStore::~RecordStore() { Free(); }
 
+RecordStore::RecordStore(RecordStore&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      bytes_(std::exchange(other.bytes_, 0)) {}
+
+RecordStore& RecordStore::operator=(RecordStore&& other) noexcept {
+    if (this != &other) {
+        Free();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+}
+
 void RecordStore::Allocate(std::size_t count, bool construct) {
     Free();
     if (count == 0) return;
@@ -150,10 +166,52 @@ void RecordStore::Free() {
     bytes_ = 0;
 }
 
+LMDataSet::LMDataSet(LMDataSet&& other) noexcept { *this = std::move(other); }
+
+LMDataSet& LMDataSet::operator=(LMDataSet&& other) noexcept {
+    if (this == &other) return *this;
+    dataType = other.dataType;
+    fileName = std::move(other.fileName);
+    recordCount_ = other.recordCount_;
+    hitCount = other.hitCount;
+    eventCount = other.eventCount;
+    framedCount = other.framedCount;
+    groupedCount = other.groupedCount;
+    deletedCount = other.deletedCount;
+    timeMarkCount = other.timeMarkCount;
+    maxTime = other.maxTime;
+    timeAxisEnd = other.timeAxisEnd;
+    timeMarks = std::move(other.timeMarks);
+    store_ = std::move(other.store_);
+    other.Clear();
+    return *this;
+}
+
+void LMDataSet::RemoveDeleted() {
+    LMShortHit* r = store_.data();
+    std::uint32_t kept = 0;
+    std::uint32_t hits = 0;
+    std::int32_t framed = 0, grouped = 0;
+    for (std::uint32_t i = 0; i < recordCount_; ++i) {
+        if (r[i].IsDeleted()) continue;
+        r[kept] = r[i];
+        hits += r[kept].kind == kHit;
+        framed += r[kept].frames != 0;
+        grouped += r[kept].IsGrouped();
+        ++kept;
+    }
+    // The entries past `kept` stay mapped and are no longer part of the data set.
+    recordCount_ = kept;
+    hitCount = hits;
+    framedCount = framed;
+    groupedCount = grouped;
+    deletedCount = 0;
+}
+
 void LMDataSet::Clear() {
     dataType = -1;
     fileName.clear();
-    recordCount = hitCount = timeMarkCount = 0;
+    recordCount_ = hitCount = timeMarkCount = 0;
     eventCount = framedCount = groupedCount = deletedCount = 0;
     maxTime = timeAxisEnd = 0;
     timeMarks.clear();
@@ -178,12 +236,12 @@ void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
         if (count < 0 || count > 0xFFFFFFFFll) throw std::bad_alloc();
         reader.SeekFirstRecord();
         dataSet.store_.Allocate(static_cast<std::size_t>(count), false);
-        dataSet.recordCount = static_cast<std::uint32_t>(count);
+        dataSet.recordCount_ = static_cast<std::uint32_t>(count);
         LMShortHit* records = dataSet.store_.data();
         double maxTime = 0;
         std::uint32_t hits = 0, marks = 0;
         std::uint32_t filled = 0;
-        for (; filled < dataSet.recordCount && reader.ReadNext(); ++filled) {
+        for (; filled < dataSet.recordCount_ && reader.ReadNext(); ++filled) {
             LMShortHit& r = *new (records + filled) LMShortHit();
             reader.FillShortHit(r);
             hits += r.kind == kHit;
@@ -198,13 +256,13 @@ void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
             }
         }
         // Entries no record filled stay Empty.
-        for (std::uint32_t i = filled; i < dataSet.recordCount; ++i) new (records + i) LMShortHit();
+        for (std::uint32_t i = filled; i < dataSet.recordCount_; ++i) new (records + i) LMShortHit();
         dataSet.hitCount = hits;
         dataSet.timeMarkCount = marks;
         dataSet.maxTime = maxTime;
         if (marks > 0) {
             dataSet.timeMarks.reserve(marks);
-            for (std::uint32_t i = 0; i < dataSet.recordCount; ++i) {
+            for (std::uint32_t i = 0; i < dataSet.recordCount_; ++i) {
                 if (records[i].kind == kTimeMark) dataSet.timeMarks.push_back(records[i].time);
             }
         }
@@ -221,21 +279,24 @@ void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
     }
 }
 
-void SaveDataSet(const LMDataSet& dataSet, const std::string& destName) {
+void SaveDataSet(LMDataSet& dataSet, const std::string& destName) {
     Stream source = OpenForReading(dataSet.fileName);
     if (!source) throw EDataSaveFailed(EDataSaveFailed::kOpenFailed, dataSet.fileName, "Cannot open the data file");
-    std::int32_t type = -1;
-    if (IsSpartan3000File(source.get())) {
-        type = kDataSpartan3000;
-    } else if (IsDispFile(source.get())) {
-        type = kDataDisp;
-    } else if (IsAlinePciFile(source.get())) {
-        type = kDataAlinePci;
-    } else {
-        throw NotSavable(dataSet);
+    // The format the data set was loaded as: a file may pass the tests of several formats,
+    // and A-Line ISA files cannot be saved. The file must still pass its own test.
+    const std::int32_t type = dataSet.dataType;
+    bool savable = false;
+    switch (type) {
+        case kDataSpartan3000: savable = IsSpartan3000File(source.get()); break;
+        case kDataDisp: savable = IsDispFile(source.get()); break;
+        case kDataAlinePci: savable = IsAlinePciFile(source.get()); break;
+        default: break;
     }
+    if (!savable) throw NotSavable(dataSet);
     auto reader = MakeReader(type, source.get());
     if (!reader) throw NotSavable(dataSet);
+    std::error_code ec;
+    const bool ontoSource = std::filesystem::equivalent(dataSet.fileName, destName, ec) && !ec;
 
     // Written beside the destination and renamed at the end: a failed save leaves the
     // destination as it was, and saving onto the loaded file reads it whole first.
@@ -248,7 +309,7 @@ void SaveDataSet(const LMDataSet& dataSet, const std::string& destName) {
     writer->SeekFirstRecord();
     const LMShortHit* records = dataSet.Records().data();
     for (std::uint64_t b = 0; reader->ReadNext(); ++b) {
-        if (b < dataSet.recordCount && records[b].IsDeleted()) continue;
+        if (b < dataSet.RecordCount() && records[b].IsDeleted()) continue;
         writer->Append(*reader);
     }
     writer->Finish();
@@ -256,6 +317,7 @@ void SaveDataSet(const LMDataSet& dataSet, const std::string& destName) {
     writer.reset();
     reader.reset();
     if (!flushed || !out.Commit()) throw EDataSaveFailed(EDataSaveFailed::kWriteFailed, destName, "Error writing the file");
+    if (ontoSource) dataSet.RemoveDeleted();
 }
 
 std::string DescribeDataFile(const std::string& fileName) {

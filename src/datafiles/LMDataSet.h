@@ -56,6 +56,8 @@ public:
     ~RecordStore();
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
+    RecordStore(RecordStore&& other) noexcept;
+    RecordStore& operator=(RecordStore&& other) noexcept;
     // Freshly constructed (Empty) entries; throws std::bad_alloc when memory is short.
     // With construct false the entries are zero bytes and the caller constructs each one
     // before use (the loader does it as it fills them: one pass over fresh memory).
@@ -70,20 +72,26 @@ private:
     std::size_t bytes_ = 0;
 };
 
+// The records and counters of one loaded file. Movable; a data set moved from is cleared.
 class LMDataSet {
 public:
     LMDataSet() { Clear(); }
+    LMDataSet(const LMDataSet&) = delete;
+    LMDataSet& operator=(const LMDataSet&) = delete;
+    LMDataSet(LMDataSet&& other) noexcept;
+    LMDataSet& operator=(LMDataSet&& other) noexcept;
     void Clear();
 
-    std::span<LMShortHit> Records() { return {store_.data(), recordCount}; }
-    std::span<const LMShortHit> Records() const { return {store_.data(), recordCount}; }
+    std::span<LMShortHit> Records() { return {store_.data(), recordCount_}; }
+    std::span<const LMShortHit> Records() const { return {store_.data(), recordCount_}; }
+    // Entries of Records(): the records counted in the file.
+    std::uint32_t RecordCount() const { return recordCount_; }
     LMShortHit& operator[](std::size_t i) { return store_.data()[i]; }
     const LMShortHit& operator[](std::size_t i) const { return store_.data()[i]; }
     bool IsLoaded() const { return !fileName.empty(); }
 
     std::int32_t dataType = -1;
     std::string fileName;
-    std::uint32_t recordCount = 0;
     std::uint32_t hitCount = 0;
     std::int32_t eventCount = 0;
     std::int32_t framedCount = 0;
@@ -96,6 +104,11 @@ public:
 
 private:
     friend void LoadDataSet(LMDataSet& dataSet, const std::string& fileName);
+    friend void SaveDataSet(LMDataSet& dataSet, const std::string& destName);
+    // Drops the deleted entries, as a save leaves them out of the file, and recounts.
+    void RemoveDeleted();
+
+    std::uint32_t recordCount_ = 0;
     RecordStore store_;
 };
 
@@ -115,7 +128,10 @@ std::unique_ptr<AWDiskFile> MakeReader(std::int32_t dataType, std::FILE* stream)
 std::unique_ptr<AWDiskFile> MakeWriter(AWDiskFile& reader, std::int32_t dataType, std::FILE* stream);
 
 void LoadDataSet(LMDataSet& dataSet, const std::string& fileName);
-void SaveDataSet(const LMDataSet& dataSet, const std::string& destName);
+// Writes the loaded file without its deleted records, in the format it was loaded as. When
+// the destination is the loaded file itself (under any name), the data set then drops its
+// deleted entries so that it stays in step with the file.
+void SaveDataSet(LMDataSet& dataSet, const std::string& destName);
 std::string DescribeDataFile(const std::string& fileName);
 bool IsDataFileExtension(const std::string& path);
 

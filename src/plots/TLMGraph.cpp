@@ -12,12 +12,11 @@
 #include <limits>
 
 #include "evaluation/ATestSetup.h"
-#include "selection/SelectionCommands.h"
 #include "selection/TCommonData.h"
 #include "shell/AOptions.h"
 #include "shell/AProtocol.h"
 #include "shell/LangText.h"
-#include "shell/ScriptedPrompt.h"
+#include "shell/UserPrompt.h"
 
 namespace ae {
 namespace {
@@ -47,22 +46,6 @@ int TruncPixel(double v) {
     if (v > 1e9) return 1'000'000'000;
     if (v < -1e9) return -1'000'000'000;
     return static_cast<int>(v);
-}
-
-void SyncSelectionView(const TPlotContext& ctx, SelectionView& view) {
-    if (ctx.options) {
-        const AOptions& o = *ctx.options;
-        view.eventView = o.eventView;
-        view.shadowHits = o.shadowHits;
-        view.showDeleted = o.showDeleted;
-        view.timeWindow.on = o.timeWindowOn;
-        view.timeWindow.from = o.timeFrom;
-        view.timeWindow.to = o.timeTo;
-        ChannelMask m;
-        for (int c = 1; c <= kMaxChannel; ++c) m.Set(c, o.checkedChan[static_cast<std::size_t>(c - 1)]);
-        view.checkedChannels = m;
-    }
-    if (ctx.setup) view.eventWindow = EventWindow::FromMicroseconds(ctx.setup->mpt, ctx.setup->lockout);
 }
 
 TRubberBand& RubberBand() {
@@ -222,7 +205,7 @@ QColor TLMGraph::Color(ColorRole role) const { return Rgb(SchemeColor(ColorSchem
 
 LMDataSet* TLMGraph::Data() const {
     LMDataSet* ds = ctx_.common ? ctx_.common->dataSet : nullptr;
-    return ds && ds->IsLoaded() && ds->recordCount > 0 ? ds : nullptr;
+    return ds && ds->IsLoaded() && ds->RecordCount() > 0 ? ds : nullptr;
 }
 
 void TLMGraph::SetFont(QPainter& p) const {
@@ -589,34 +572,16 @@ void TLMGraph::MouseUp(Qt::MouseButton, Qt::KeyboardModifiers mods, int, int) {
         if (from == to) to = from + 1;
         if (mods & Qt::AltModifier) {
             SetTimeRangeAndRedraw(from, to);
+            if (ctx_.doc) ctx_.doc->PushZoom(from, to);
+        } else if (ctx_.doc) {
+            ctx_.doc->ZoomTime(from, to);
         } else {
-            if (ctx_.options) {
-                ctx_.options->timeWindowOn = true;
-                ctx_.options->timeFrom = from;
-                ctx_.options->timeTo = to;
-            }
-            if (ctx_.setTimeRangeAll) ctx_.setTimeRangeAll(from, to);
-            else SetTimeRange(from, to);
-            if (ctx_.repaintAll) ctx_.repaintAll();
-            else MarkDirty();
+            SetTimeRange(from, to);
+            MarkDirty();
         }
-        if (ctx_.options) ctx_.options->PushZoom({from, to});
         return;
     }
-    if (!ctx_.common) return;
-    SyncSelectionView(ctx_, ctx_.common->view);
-    ScriptedPrompt noPrompt;
-    AProtocol noProtocol;
-    try {
-        FinishFrame(*ctx_.common, *this, r, band.anchor, (mods & Qt::ShiftModifier) != 0,
-                    ctx_.prompt ? *ctx_.prompt : static_cast<UserPrompt&>(noPrompt),
-                    ctx_.protocol ? *ctx_.protocol : noProtocol);
-    } catch (const ELMData& e) {
-        if (ctx_.prompt) ctx_.prompt->Message(LangText("StrError"), TimeOrderMessage(e), PromptIcon::Warning);
-    }
-    if (ctx_.repaintAll) ctx_.repaintAll();
-    else MarkDirty();
-    if (ctx_.refreshStatus) ctx_.refreshStatus();
+    if (ctx_.doc) ctx_.doc->FinishFrame(*this, r, band.anchor, (mods & Qt::ShiftModifier) != 0);
 }
 
 QImage TLMGraph::RenderClipboardImage() {

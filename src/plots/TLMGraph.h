@@ -19,7 +19,6 @@ class QPainter;
 namespace ae {
 
 class LMDataSet;
-struct SelectionView;
 
 enum PlotKind : int { kPointPlot = 0, kLineGraph = 1, kHistogram = 2 };
 
@@ -31,10 +30,6 @@ public:
 
 // Whole pixels from a real value: truncated toward zero, kept far inside int.
 int TruncPixel(double v);
-
-// The view switches of the options and the event times of the test setup, as the selection
-// operations read them.
-void SyncSelectionView(const TPlotContext& ctx, SelectionView& view);
 
 class TLMGraph : public QWidget, public TFramePlot {
     Q_OBJECT

@@ -129,22 +129,14 @@ QImage TLMTabSheet::Render(int width, int height, std::string* error) {
     return page;
 }
 
-TLMPageControl::TLMPageControl(QWidget* parent, AOptions& options, ATestSetup& setup, AProtocol& protocol,
-                               UserPrompt& prompt, TCommonData& common)
-    : QTabWidget(parent) {
-    ctx_.options = &options;
-    ctx_.setup = &setup;
-    ctx_.protocol = &protocol;
-    ctx_.prompt = &prompt;
-    ctx_.common = &common;
-    ctx_.repaintAll = [this] { RedrawAll(); };
-    ctx_.setTimeRangeAll = [this](int from, int to) { SetTimeRangeAll(from, to); };
-    common.SetDataSet(&dataSet);
+TLMPageControl::TLMPageControl(QWidget* parent, AAnalysisDoc& doc)
+    : QTabWidget(parent), doc_(doc), ctx_(ContextOf(doc)) {
+    doc_.AddView(*this);
 }
 
 TLMPageControl::~TLMPageControl() {
+    doc_.RemoveView(*this);
     DestroyPages();
-    if (ctx_.common->dataSet == &dataSet) ctx_.common->dataSet = nullptr;
 }
 
 std::vector<TLMTabSheet*> TLMPageControl::Pages() const {
@@ -206,8 +198,10 @@ void TLMPageControl::LoadSystemFile(const std::string& path) {
 }
 
 void TLMPageControl::AfterBuild() {
-    if (dataSet.IsLoaded() && ctx_.options->timeAxisFromFile)
-        SetTimeRangeAll(0, TruncPixel(dataSet.timeAxisEnd));
+    if (doc_.DataSet().IsLoaded() && ctx_.options->timeAxisFromFile) {
+        const ZoomRange r = doc_.DataTimeRange();
+        SetTimeRangeAll(r.from, r.to);
+    }
     for (TLMTabSheet* s : Pages()) s->surface->setGeometry(s->rect());
 }
 
@@ -250,23 +244,9 @@ void TLMPageControl::BuildSystemFromFile(const std::string& path) {
     AfterBuild();
 }
 
-bool TLMPageControl::OpenDataFile(const std::string& path) {
-    try {
-        LoadDataSet(dataSet, path);
-    } catch (const EDataFileText& e) {
-        ctx_.prompt->Message(LangText("StrWarning"), e.what(), PromptIcon::Warning);
-        BuildStartupSystem();
-        return false;
-    } catch (...) {  // a reader error, memory exhaustion, a code error of the data file
-        ctx_.prompt->Message(LangText("StrWarning"), LangText("StrFileLoadErr"), PromptIcon::Warning);
-        BuildStartupSystem();
-        return false;
-    }
-    ctx_.common->SetDataSet(&dataSet);
-    BuildStartupSystem();
-    ctx_.protocol->AddLine("Data loaded\t" + path);
-    return true;
-}
+bool TLMPageControl::OpenDataFile(const std::string& path) { return doc_.Open(path); }
+
+void TLMPageControl::DataSetChanged() { BuildStartupSystem(); }
 
 void TLMPageControl::RedrawAll() {
     for (TLMTabSheet* s : Pages())
@@ -279,9 +259,9 @@ void TLMPageControl::SetTimeRangeAll(std::int32_t from, std::int32_t to) {
 }
 
 void TLMPageControl::ResetTimeAxes() {
-    ctx_.options->timeWindowOn = false;
     if (ctx_.options->timeAxisFromFile) {
-        SetTimeRangeAll(0, TruncPixel(dataSet.timeAxisEnd));
+        const ZoomRange r = doc_.DataTimeRange();
+        SetTimeRangeAll(r.from, r.to);
     } else {
         for (TLMTabSheet* s : Pages())
             for (TLMGraph* g : s->Plots()) g->RestoreTimeRange();

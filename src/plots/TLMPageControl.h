@@ -1,13 +1,13 @@
 #pragma once
-// Pages of plots: each page a grid of cells holding plots; the page control holds the pages,
-// the program's one data set, and the operations on every plot at once.
+// Pages of plots: each page a grid of cells holding plots; the page control is a view of the
+// analysis document and holds the pages and the operations on every plot at once.
 #include <QTabWidget>
 #include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "datafiles/LMDataSet.h"
+#include "analysis/AAnalysisDoc.h"
 #include "plots/DiagramFile.h"
 #include "plots/TLMGraph.h"
 #include "plots/TPlotContext.h"
@@ -61,22 +61,28 @@ private:
     TPlotContext& ctx_;
 };
 
-class TLMPageControl : public QTabWidget {
+class TLMPageControl : public QTabWidget, public AAnalysisView {
     Q_OBJECT
 public:
-    TLMPageControl(QWidget* parent, AOptions& options, ATestSetup& setup, AProtocol& protocol,
-                   UserPrompt& prompt, TCommonData& common);
+    // Shows `doc`, which must outlive the page control.
+    TLMPageControl(QWidget* parent, AAnalysisDoc& doc);
     ~TLMPageControl() override;
 
     std::string systemName = "Plot system";
-    LMDataSet dataSet;
 
+    AAnalysisDoc& Document() const { return doc_; }
     void BuildStartupSystem();
     void BuildSystemFromFile(const std::string& path);
+    // Opens the file through the document; the pages are rebuilt either way.
     bool OpenDataFile(const std::string& path);
-    void RedrawAll();
-    void SetTimeRangeAll(std::int32_t from, std::int32_t to);
-    void ResetTimeAxes();
+
+    // AAnalysisView
+    void DataSetChanged() override;
+    void RedrawAll() override;
+    void SetTimeRangeAll(std::int32_t from, std::int32_t to) override;
+    // The time axes of every plot back to their start range (the document switches the time
+    // window off).
+    void ResetTimeAxes() override;
 
     std::vector<TLMTabSheet*> Pages() const;
     TPlotContext& Context() { return ctx_; }
@@ -95,6 +101,7 @@ private:
     void AfterBuild();
     void Warn(const std::string& text);
 
+    AAnalysisDoc& doc_;
     TPlotContext ctx_;
 };
 

@@ -1,20 +1,19 @@
 #pragma once
-// What every plot of the analysis program reads and calls outside itself: the options with
-// the view state, the test setup, the selection object, the protocol, the user, and the
-// page-wide operations of the page control.
+// What every plot of the analysis program reads and calls outside itself: the analysis
+// document (and, for the drawing passes, its options with the view state, test setup,
+// selection object and protocol), the user, and the page-wide operations of the page control.
 #include <QImage>
 #include <functional>
 #include <string>
 
+#include "analysis/AAnalysisDoc.h"
+
 namespace ae {
 
-class AOptions;
-class ATestSetup;
-class TCommonData;
-class AProtocol;
-class UserPrompt;
-
 struct TPlotContext {
+    // The document the plots show; zooming and frame finishing go through it.
+    AAnalysisDoc* doc = nullptr;
+    // Parts of the document.
     AOptions* options = nullptr;
     ATestSetup* setup = nullptr;
     TCommonData* common = nullptr;
@@ -25,13 +24,22 @@ struct TPlotContext {
     int gridRows = 1;
 
     std::function<void(const std::string&)> showStatus;  // status-bar panel 0
-    std::function<void()> refreshStatus;                 // counters, after a frame is finished
-    std::function<void()> repaintAll;                    // every plot of every page
-    std::function<void(int, int)> setTimeRangeAll;       // every time plot of every page
     // The copy dialog: may change PrnWidth, PrnHeight and PrnDPI; true on OK.
     std::function<bool(AOptions&)> askCopySize;
     // Puts the copied image on the clipboard; the system clipboard when empty.
     std::function<void(const QImage&)> putClipboard;
 };
+
+// A context on the parts of `doc`, asking the user through the document's prompt.
+inline TPlotContext ContextOf(AAnalysisDoc& doc) {
+    TPlotContext c;
+    c.doc = &doc;
+    c.options = &doc.Options();
+    c.setup = &doc.Setup();
+    c.common = &doc.Selection();
+    c.protocol = &doc.Protocol();
+    c.prompt = &doc.Prompt();
+    return c;
+}
 
 }  // namespace ae

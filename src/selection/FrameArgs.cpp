@@ -166,12 +166,12 @@ std::string FormatChannelList(const ChannelMask& channels) {
     return out;
 }
 
-void AddFrameArgs(TCommonData& cd, const std::vector<std::string>& frameTexts) {
+void AddFrameArgs(TCommonData& cd, const SelectionView& view, const std::vector<std::string>& frameTexts) {
     if (cd.FrameCount() + frameTexts.size() > static_cast<std::size_t>(kFrameSlots))
         throw EFrameArg("At most 8 frames can be given");
     std::vector<TFrame> frames;
-    for (const auto& t : frameTexts) frames.push_back(ParseFrameArg(t, cd.view.checkedChannels));
-    for (const auto& f : frames) cd.AddFrame(f);
+    for (const auto& t : frameTexts) frames.push_back(ParseFrameArg(t, view.checkedChannels));
+    for (const auto& f : frames) cd.AddFrame(f, view);
 }
 
 }  // namespace ae

@@ -29,9 +29,10 @@ ChannelMask ParseChannelList(const std::string& text);
 std::string FormatChannelList(const ChannelMask& channels);
 
 class TCommonData;
+struct SelectionView;
 // Parses every frame text (with the view's checked channels as channel masks) and adds the
 // frames in order. Throws EFrameArg on bad text or more than 8 frames (nothing added then);
 // ELMData from event-mode application propagates.
-void AddFrameArgs(TCommonData& cd, const std::vector<std::string>& frameTexts);
+void AddFrameArgs(TCommonData& cd, const SelectionView& view, const std::vector<std::string>& frameTexts);
 
 }  // namespace ae

@@ -26,20 +26,21 @@ void ClearMarks(TCommonData& cd) {
     if (cd.dataSet) ClearFrameMarks(*cd.dataSet);
 }
 
-void GroupAndAddNew(TCommonData& cd, const TFrame& frame, GroupMode mode, AProtocol& protocol) {
+void GroupAndAddNew(TCommonData& cd, const SelectionView& view, const TFrame& frame, GroupMode mode,
+                    AProtocol& protocol) {
     const std::int32_t n = cd.GroupFrames(mode);
     protocol.AddLine(GroupedLine(n, mode));
     cd.DeleteAllFrames();
     ClearMarks(cd);
-    cd.AddFrame(frame);
+    cd.AddFrame(frame, view);
 }
 
-void ReplaceAllFrames(TCommonData& cd, const TFrame& frame, const std::string& line,
-                      AProtocol& protocol) {
+void ReplaceAllFrames(TCommonData& cd, const SelectionView& view, const TFrame& frame,
+                      const std::string& line, AProtocol& protocol) {
     if (cd.DeleteAllFrames() > 0) protocol.AddLine("All existing selections cleaned...");
     protocol.AddLine(line);
     ClearMarks(cd);
-    cd.AddFrame(frame);
+    cd.AddFrame(frame, view);
 }
 
 }  // namespace
@@ -62,8 +63,8 @@ std::string NewSelectionLine(const TFrame& frame, const std::string& xName,
     return s;
 }
 
-void FinishFrame(TCommonData& cd, const TFramePlot& plot, TRect rect, TPoint anchor, bool shift,
-                 UserPrompt& prompt, AProtocol& protocol) {
+void FinishFrame(TCommonData& cd, const SelectionView& view, const TFramePlot& plot, TRect rect,
+                 TPoint anchor, bool shift, UserPrompt& prompt, AProtocol& protocol) {
     TFrame f;
     f.rect = rect.Normalized();
     f.anchor = anchor;
@@ -74,21 +75,21 @@ void FinishFrame(TCommonData& cd, const TFramePlot& plot, TRect rect, TPoint anc
     f.xMax = plot.FrameXValueAt(f.rect.right);
     f.yMin = plot.FrameYValueAt(f.rect.bottom);
     f.yMax = plot.FrameYValueAt(f.rect.top);
-    f.channels = cd.view.checkedChannels;
-    const std::string line = NewSelectionLine(f, plot.FrameXName(), plot.FrameYName(), cd.view);
+    f.channels = view.checkedChannels;
+    const std::string line = NewSelectionLine(f, plot.FrameXName(), plot.FrameYName(), view);
 
     if (!shift) {
-        ReplaceAllFrames(cd, f, line, protocol);
+        ReplaceAllFrames(cd, view, f, line, protocol);
         return;
     }
     if (!cd.frames.Full()) {
-        if (cd.AddFrame(f)) protocol.AddLine(line);
+        if (cd.AddFrame(f, view)) protocol.AddLine(line);
         return;
     }
     switch (prompt.Choose(kFrameFinishCaption, FrameFinishItems(), kDeleteAllExceptNew)) {
-        case kDeleteAllExceptNew: ReplaceAllFrames(cd, f, line, protocol); break;
-        case kGroupAndAddNew: GroupAndAddNew(cd, f, kGroupAnd, protocol); break;
-        case kGroupOrAddNew: GroupAndAddNew(cd, f, kGroupOr, protocol); break;
+        case kDeleteAllExceptNew: ReplaceAllFrames(cd, view, f, line, protocol); break;
+        case kGroupAndAddNew: GroupAndAddNew(cd, view, f, kGroupAnd, protocol); break;
+        case kGroupOrAddNew: GroupAndAddNew(cd, view, f, kGroupOr, protocol); break;
         default: break;  // "Ignore new Frame", or the dialog closed without OK
     }
 }

@@ -32,8 +32,8 @@ std::string NewSelectionLine(const TFrame& frame, const std::string& xName,
 // plot, the checked channels as its mask). Without Shift the new frame replaces all frames;
 // with Shift it is added, and a ninth frame asks through prompt.Choose (closed without OK:
 // the new frame is ignored). Time-order errors of event mode propagate as ELMData.
-void FinishFrame(TCommonData& cd, const TFramePlot& plot, TRect rect, TPoint anchor, bool shift,
-                 UserPrompt& prompt, AProtocol& protocol);
+void FinishFrame(TCommonData& cd, const SelectionView& view, const TFramePlot& plot, TRect rect,
+                 TPoint anchor, bool shift, UserPrompt& prompt, AProtocol& protocol);
 
 // Sets menu.
 void SetsDeleteAllFrames(TCommonData& cd, AProtocol& protocol);

@@ -369,7 +369,7 @@ void UndeleteFramed(LMDataSet& ds) {
     OnDataSet(ds, [](auto r, auto& c) { UndeleteFramed(r, c); });
 }
 
-bool TCommonData::AddFrame(const TFrame& frame) {
+bool TCommonData::AddFrame(const TFrame& frame, const SelectionView& view) {
     TFrame* stored = frames.Add(frame);
     if (!stored) return false;
     if (!dataSet) return true;
@@ -389,11 +389,6 @@ bool TCommonData::AddFrame(const TFrame& frame) {
 std::int32_t TCommonData::GroupFrames(GroupMode mode) {
     if (!dataSet) return 0;
     return GroupHits(*dataSet, ExistingFramesMask(), mode);
-}
-
-TCommonData& CommonData() {
-    static TCommonData instance;
-    return instance;
 }
 
 StatusTexts StatusBarTexts(const LMDataSet& ds, bool eventView) {

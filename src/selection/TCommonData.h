@@ -26,8 +26,8 @@ struct TimeWindow {
     }
 };
 
-// The view switches the frame operations read; the main window (or the command line) keeps
-// them up to date. MPT and lockout come from the test setup.
+// The view switches the frame operations read, as the analysis document hands them over
+// (built from its options and the test setup's MPT and lockout).
 struct SelectionView {
     bool eventView = false;
     bool shadowHits = false;
@@ -86,14 +86,13 @@ public:
     TFrameArray frames;
     LMDataSet* dataSet = nullptr;  // not owned
     bool redrawAll = false;
-    SelectionView view{};
 
     bool HasFrames() const { return frames.Count() > 0; }
     int FrameCount() const { return frames.Count(); }
     std::uint8_t ExistingFramesMask() const { return frames.Mask(); }
-    // Stores the frame in the first empty slot and applies it with the current event view,
+    // Stores the frame in the first empty slot and applies it with the view's event view,
     // time window and event window; false and nothing changed when all 8 slots are used.
-    bool AddFrame(const TFrame& frame);
+    bool AddFrame(const TFrame& frame, const SelectionView& view);
     // Frees the frames (not the hits' marks); returns how many were freed.
     int DeleteAllFrames() { return frames.Clear(); }
     // Groups the data set's hits by the existing frames; returns groupedCount (0 without a
@@ -105,9 +104,6 @@ public:
         redrawAll = true;
     }
 };
-
-// The program's one instance.
-TCommonData& CommonData();
 
 // Status-bar panels 1 to 5: "HITS:%-9u", "EVNT:%-9u" (or "EVNT: - " with event view off),
 // "FRMD:%-9u", "GRPD:%-9u", "DLTD:%-9u".

@@ -55,7 +55,7 @@ TEST(LoadDataSet, DispFileWithAbortTimeMarkAndTrailingMessages) {
     LoadDataSet(ds, path);
     EXPECT_EQ(ds.dataType, kDataDisp);
     EXPECT_EQ(ds.fileName, path);
-    ASSERT_EQ(ds.recordCount, 9u);  // every message, the one after the abort too
+    ASSERT_EQ(ds.RecordCount(), 9u);  // every message, the one after the abort too
     EXPECT_EQ(ds.hitCount, 3u);
     EXPECT_EQ(ds.timeMarkCount, 1u);
     ASSERT_EQ(ds.timeMarks.size(), 1u);
@@ -103,7 +103,7 @@ TEST(SaveDataSet, OntoTheLoadedFileItself) {
     LMDataSet again;
     LoadDataSet(again, path);
     EXPECT_EQ(again.hitCount, 2u);
-    EXPECT_EQ(again.recordCount, 8u);
+    EXPECT_EQ(again.RecordCount(), 8u);
 }
 
 TEST(SaveDataSet, FailedSaveLeavesNoFileBehind) {
@@ -127,7 +127,7 @@ TEST(LoadDataSet, FileThatEndsEarlyKeepsTheRecordsBeforeTheShortOne) {
     WriteFile(dir.File("cut.dta"), file.v);
     LMDataSet ds;
     LoadDataSet(ds, dir.File("cut.dta"));
-    EXPECT_EQ(ds.recordCount, 8u);
+    EXPECT_EQ(ds.RecordCount(), 8u);
     EXPECT_EQ(ds.hitCount, 3u);
 }
 

@@ -385,7 +385,7 @@ TEST_P(SynthFiles, RealReaderCountsWhatWasWritten) {
     LoadDataSet(ds, m.path);
     EXPECT_EQ(ds.dataType, fc.dataType);
     EXPECT_EQ(ds.hitCount, static_cast<std::uint32_t>(size.hits));
-    EXPECT_EQ(ds.recordCount, static_cast<std::uint32_t>(m.summary.records));
+    EXPECT_EQ(ds.RecordCount(), static_cast<std::uint32_t>(m.summary.records));
     EXPECT_EQ(ds.timeMarkCount, static_cast<std::uint32_t>(m.summary.timeMarks));
     EXPECT_NEAR(ds.maxTime, m.summary.lastTime, 1e-5);
     for (const LMShortHit& r : ds.Records()) {

@@ -427,21 +427,20 @@ private slots:
     void zoomWithinOneSecond() {
         PlotRig rig;
         rig.options.zoomOff = false;
-        int calls = 0;
-        rig.ctx.setTimeRangeAll = [&](int, int) { ++calls; };
         auto* g = rig.Make<TLMPointGraph>(kParTime, 0, 10, kParAmplitude, 0, 100);  // 12.5 px per second
         g->MouseDown(Qt::LeftButton, Qt::NoModifier, kLeft + 40, kTop + 5);
         g->MouseMove(Qt::NoModifier, kLeft + 46, kTop + 50);
         g->MouseUp(Qt::LeftButton, Qt::NoModifier, kLeft + 46, kTop + 50);
         QCOMPARE(rig.options.zoomStack.back(), (ZoomRange{3, 4}));
-        QCOMPARE(calls, 1);
+        QCOMPARE(rig.timeRangeCalls, 1);
         QVERIFY(rig.options.timeWindowOn);
 
         rig.options.timeWindowOn = false;
+        g->SetTimeRange(0, 10);
         g->MouseDown(Qt::LeftButton, Qt::AltModifier, kLeft + 40, kTop + 5);
         g->MouseMove(Qt::AltModifier, kLeft + 70, kTop + 50);
         g->MouseUp(Qt::LeftButton, Qt::AltModifier, kLeft + 70, kTop + 50);
-        QCOMPARE(calls, 1);
+        QCOMPARE(rig.timeRangeCalls, 1);
         QVERIFY(!rig.options.timeWindowOn);
         QCOMPARE(g->xMin, 3u);
         QCOMPARE(g->xMax, 5u);

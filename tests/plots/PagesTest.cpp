@@ -21,13 +21,13 @@ using namespace ae::test;
 namespace {
 
 struct PagesRig {
-    AOptions options;
-    ATestSetup setup;
-    AProtocol protocol;
     ScriptedPrompt prompt;
-    TCommonData common;
+    AAnalysisDoc doc{prompt};
+    AOptions& options = doc.Options();
+    AProtocol& protocol = doc.Protocol();
+    TCommonData& common = doc.Selection();
     TempDir dir;
-    TLMPageControl pages{nullptr, options, setup, protocol, prompt, common};
+    TLMPageControl pages{nullptr, doc};
 
     PagesRig() {
         options.startUpGraph = 0;
@@ -188,7 +188,7 @@ private slots:
         QVERIFY(rig.prompt.shown.empty());
         QVERIFY(rig.options.zoomStack.empty());
         QVERIFY(!rig.options.timeWindowOn);
-        QCOMPARE(rig.common.dataSet, &rig.pages.dataSet);
+        QCOMPARE(rig.common.dataSet, &rig.doc.DataSet());
         for (TLMGraph* g : rig.Plots()) {
             QCOMPARE(g->xMin, 0u);
             QCOMPARE(g->xMax, xMax);
@@ -199,7 +199,7 @@ private slots:
 
         rig.pages.SetTimeRangeAll(5, 6);
         rig.options.timeWindowOn = true;
-        rig.pages.ResetTimeAxes();
+        rig.doc.ResetTimeAxes();
         QVERIFY(!rig.options.timeWindowOn);
         QCOMPARE(rig.Plots()[0]->xMax, xMax);
     }

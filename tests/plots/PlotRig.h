@@ -1,7 +1,7 @@
 #pragma once
-// A plot on its own: options, test setup, selection object and a small DiSP data set built
-// byte by byte. One cell of 200 × 150 pixels by default; with scale factor 1 the data area is
-// columns 55..180 and rows 25..115.
+// Plots on their own: an analysis document with a small DiSP data set built byte by byte, the
+// rig standing in for the page control as its view. One cell of 200 × 150 pixels by default;
+// with scale factor 1 the data area is columns 55..180 and rows 25..115.
 #include <QImage>
 #include <QWidget>
 #include <stdexcept>
@@ -13,6 +13,7 @@
 #include "plots/TLMGraph.h"
 #include "plots/TLMLineGraph.h"
 #include "plots/TLMPointGraph.h"
+#include "plots/TPlotContext.h"
 #include "selection/TCommonData.h"
 #include "shell/AOptions.h"
 #include "shell/AProtocol.h"
@@ -22,27 +23,25 @@ namespace ae::test {
 
 inline constexpr int kLeft = 55, kTop = 25, kRight = 180, kBottom = 115;
 
-struct PlotRig {
-    AOptions options;
-    ATestSetup setup;
-    TCommonData common;
-    AProtocol protocol;
+struct PlotRig : AAnalysisView {
     ScriptedPrompt prompt;
-    TPlotContext ctx;
-    LMDataSet ds;
+    AAnalysisDoc doc{prompt};
+    AOptions& options = doc.Options();
+    ATestSetup& setup = doc.Setup();
+    TCommonData& common = doc.Selection();
+    AProtocol& protocol = doc.Protocol();
+    LMDataSet& ds = doc.DataSet();
+    TPlotContext ctx = ContextOf(doc);
     TempDir dir;
     std::vector<TLMGraph*> list;
+    std::vector<TLMGraph*> made;  // every plot of Make, for the document's time ranges
+    int timeRangeCalls = 0;
     QWidget host;  // owns the plots; destroyed before everything they use
 
     explicit PlotRig(int width = 200, int height = 150, int cols = 1, int rows = 1) {
-        ctx.options = &options;
-        ctx.setup = &setup;
-        ctx.common = &common;
-        ctx.protocol = &protocol;
-        ctx.prompt = &prompt;
+        doc.AddView(*this);
         ctx.gridCols = cols;
         ctx.gridRows = rows;
-        common.SetDataSet(&ds);
         common.pageWidth = width;
         common.pageHeight = height;
         common.cellWidth = width / cols;
@@ -56,6 +55,15 @@ struct PlotRig {
         list.assign(static_cast<std::size_t>(cols * rows), nullptr);
     }
 
+    ~PlotRig() override { doc.RemoveView(*this); }
+    void SetTimeRangeAll(std::int32_t from, std::int32_t to) override {
+        ++timeRangeCalls;
+        for (TLMGraph* g : made) g->SetTimeRange(from, to);
+    }
+    void RedrawAll() override {
+        for (TLMGraph* g : made) g->MarkDirty();
+    }
+
     void Load(const std::vector<DispHit>& hits) { LoadBytes(ds, dir, DispFile(hits)); }
     void Load(const Bytes& bytes) { LoadBytes(ds, dir, bytes); }
 
@@ -66,6 +74,7 @@ struct PlotRig {
         g->SetScaleFactor(1.0);
         g->Configure(cell, "Plot", "", yLog, yMax, yMin, yPar, xLog, xMax, xMin, xPar, false);
         g->Layout();
+        made.push_back(g);
         return g;
     }
     // Counts on x (0..125) and energy on y (0..90): one pixel per unit; a hit of counts c and

@@ -93,14 +93,15 @@ TEST(FrameArgs, FormatsRanges) {
 
 TEST(FrameArgs, AddFrameArgsRefusesANinthFrameAndAddsNone) {
     TCommonData cd;
+    SelectionView view;
     const std::vector<std::string> nine(9, "1:0:1,256:0:100");
-    EXPECT_THROW(AddFrameArgs(cd, nine), EFrameArg);
+    EXPECT_THROW(AddFrameArgs(cd, view, nine), EFrameArg);
     EXPECT_EQ(cd.FrameCount(), 0);
     // One bad frame among good ones adds none either.
-    EXPECT_THROW(AddFrameArgs(cd, {"1:0:1,256:0:100", "1:0:1"}), EFrameArg);
+    EXPECT_THROW(AddFrameArgs(cd, view, {"1:0:1,256:0:100", "1:0:1"}), EFrameArg);
     EXPECT_EQ(cd.FrameCount(), 0);
-    cd.view.checkedChannels = ParseChannelList("3");
-    AddFrameArgs(cd, std::vector<std::string>(8, "1:0:1,256:0:100"));
+    view.checkedChannels = ParseChannelList("3");
+    AddFrameArgs(cd, view, std::vector<std::string>(8, "1:0:1,256:0:100"));
     EXPECT_EQ(cd.FrameCount(), 8);
     EXPECT_EQ(cd.frames[7]->channels, ParseChannelList("3"));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DispFixture.h"
+#include "FramePlotFixture.h"
 #include "shell/AProtocol.h"
 #include "shell/LangText.h"
 #include "shell/ScriptedPrompt.h"
@@ -13,23 +14,8 @@ namespace {
 using test::DispHit;
 constexpr std::uint64_t kSec = 4'000'000;
 
-// A plot 100 px wide: x pixel p is p/10 s, y pixel p is amplitude 100 - p.
-class FakePlot final : public TFramePlot {
-public:
-    std::uint32_t FrameXParam() const override { return kParTime; }
-    std::uint32_t FrameYParam() const override { return kParAmplitude; }
-    std::string FrameXName() const override { return "Time"; }
-    std::string FrameYName() const override { return "Amplitude"; }
-    double FrameXValueAt(std::int32_t px) const override { return px / 10.0; }
-    double FrameYValueAt(std::int32_t py) const override { return 100.0 - py; }
-};
-
-// Messages of the protocol lines, without their date and time.
-std::vector<std::string> Messages(const AProtocol& p) {
-    std::vector<std::string> m;
-    for (const auto& line : p.lines) m.push_back(line.substr(line.find('\t') + 1));
-    return m;
-}
+using test::FakePlot;
+using test::Messages;
 
 class SelectionCommands : public testing::Test {
 protected:
@@ -45,13 +31,14 @@ protected:
     }
     // A frame over [x0/10, x1/10] s and amplitude [100-y1, 100-y0].
     void Draw(int x0, int y0, int x1, int y1, bool shift) {
-        FinishFrame(cd, plot, TRect{x1, y1, x0, y0}, TPoint{x0, y0}, shift, prompt, protocol);
+        FinishFrame(cd, view, plot, TRect{x1, y1, x0, y0}, TPoint{x0, y0}, shift, prompt, protocol);
     }
     std::uint16_t FramesOf(int second) const { return ds[static_cast<std::size_t>(second + 1)].frames; }
 
     test::TempDir dir;
     LMDataSet ds;
     TCommonData cd;
+    SelectionView view;
     FakePlot plot;
     ScriptedPrompt prompt;
     AProtocol protocol;
@@ -80,10 +67,10 @@ TEST_F(SelectionCommands, NewFrameReplacesFramesWithoutShift) {
 }
 
 TEST_F(SelectionCommands, NewSelectionLineNamesEventsChannelsAndTimeWindow) {
-    cd.view.eventView = true;
-    cd.view.checkedChannels = ChannelMask::None();
-    for (int c : {1, 2, 3, 4, 7, 9, 10, 11, 12}) cd.view.checkedChannels.Set(c);
-    cd.view.timeWindow = {true, 2, 8};
+    view.eventView = true;
+    view.checkedChannels = ChannelMask::None();
+    for (int c : {1, 2, 3, 4, 7, 9, 10, 11, 12}) view.checkedChannels.Set(c);
+    view.timeWindow = {true, 2, 8};
     Draw(15, 20, 45, 58, true);
     EXPECT_EQ(Messages(protocol).back(),
               "New selection:\tTime(1.50-4.50) - Amplitude(42.00-80.00); Events: Yes; Chans: "
@@ -91,10 +78,10 @@ TEST_F(SelectionCommands, NewSelectionLineNamesEventsChannelsAndTimeWindow) {
 }
 
 TEST_F(SelectionCommands, ChannelMaskIsFixedWhenTheFrameIsFinished) {
-    cd.view.checkedChannels = ChannelMask::None();
-    cd.view.checkedChannels.Set(1);
+    view.checkedChannels = ChannelMask::None();
+    view.checkedChannels.Set(1);
     Draw(0, 0, 100, 100, false);
-    cd.view.checkedChannels = ChannelMask::All();
+    view.checkedChannels = ChannelMask::All();
     EXPECT_EQ(FramesOf(3), 0u);  // channel 2
     EXPECT_EQ(FramesOf(2), 1u);  // channel 1
     EXPECT_FALSE(cd.frames[0]->channels.Has(2));
@@ -232,7 +219,7 @@ TEST_F(SelectionCommands, EventModeFrameOnUnsortedHitsKeepsNothing) {
     cd.SetDataSet(&ds);
     Draw(0, 0, 100, 100, false);  // event view off: fine
     EXPECT_EQ(ds.framedCount, 3);
-    cd.view.eventView = true;
+    view.eventView = true;
     RemoveAllFrames(cd);
     try {
         Draw(0, 0, 100, 100, true);

@@ -104,10 +104,10 @@ private slots:
         ScriptedPrompt other;
         TFrameFinishPrompt prompt(other, nullptr);
         AProtocol protocol;
-        for (int i = 0; i < 8; ++i) FinishFrame(cd, plot, TRect{i, 0, i, 100}, TPoint{}, true, prompt, protocol);
+        for (int i = 0; i < 8; ++i) FinishFrame(cd, SelectionView{}, plot, TRect{i, 0, i, 100}, TPoint{}, true, prompt, protocol);
         QCOMPARE(cd.FrameCount(), 8);
         AnswerNextDialog(-1);
-        FinishFrame(cd, plot, TRect{9, 0, 9, 100}, TPoint{}, true, prompt, protocol);
+        FinishFrame(cd, SelectionView{}, plot, TRect{9, 0, 9, 100}, TPoint{}, true, prompt, protocol);
         QCOMPARE(cd.FrameCount(), 8);
         QCOMPARE(cd.frames[7]->xMin, 7.0);
         QCOMPARE(protocol.lines.size(), std::size_t{8});
