@@ -28,8 +28,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <climits>
-#include <fstream>
 
 #include "datafiles/AWDiskFile.h"
 #include "datafiles/LMDataSet.h"
@@ -39,6 +37,7 @@
 #include "filter/ui/TFProtocolView.h"
 #include "shell/LangText.h"
 #include "shell/SettingsStore.h"
+#include "shell/ui/DialogKit.h"
 #include "shell/ui/LocalizeForm.h"
 #include "shell/ui/MessageBoxes.h"
 #include "shell/ui/TRadioGroup.h"
@@ -52,50 +51,11 @@ constexpr const char* kKey = kSarnexSettingsKey;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-// The progress bar as the run's progress indicator.
-class BarProgress final : public Progress {
-public:
-    explicit BarProgress(QProgressBar* bar) : bar_(bar) {}
-    void Report(std::uint64_t done, std::uint64_t total) override {
-        const std::uint64_t scale = total > INT_MAX ? total / INT_MAX + 1 : 1;
-        bar_->setMaximum(static_cast<int>(total / scale));
-        bar_->setValue(static_cast<int>(done / scale));
-        bar_->repaint();  // the run holds the window thread; paint the bar now
-    }
-
-private:
-    QProgressBar* bar_;
-};
-
-QPushButton* Button(const char* name, const char* text, QWidget* parent) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QLineEdit* Edit(const char* name, QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
-
-QLabel* Label(const char* name, const char* text, QWidget* parent) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-QCheckBox* Check(const char* name, const char* text, QWidget* parent) {
-    auto* c = new QCheckBox(QString::fromUtf8(text), parent);
-    c->setObjectName(QString::fromLatin1(name));
-    return c;
-}
-
-QGroupBox* Group(const char* name, const char* text, QWidget* parent) {
-    auto* g = new QGroupBox(QString::fromUtf8(text), parent);
-    g->setObjectName(QString::fromLatin1(name));
-    return g;
-}
+QPushButton* Button(const char* name, const char* text, QWidget* parent) { return ui::NamedButton(parent, name, text); }
+QLineEdit* Edit(const char* name, QWidget* parent) { return ui::NamedEdit(parent, name); }
+QLabel* Label(const char* name, const char* text, QWidget* parent) { return ui::NamedLabel(parent, name, text); }
+QCheckBox* Check(const char* name, const char* text, QWidget* parent) { return ui::NamedCheck(parent, name, text); }
+QGroupBox* Group(const char* name, const char* text, QWidget* parent) { return ui::NamedGroup(parent, name, text); }
 
 FilterGrid GridCells(const ui::TStringGrid* g) {
     FilterGrid rows;
@@ -571,7 +531,7 @@ void TMainForm::StartRun() {
         o.report.folder = S(editReportFolder_->text());
         o.programFolder = WritableFolder();
         ui::QtUserPrompt prompt(this);
-        BarProgress bar(progress_);
+        ui::BarProgress bar(progress_);
         RunFilter(filter, o, prompt, &bar);
     } catch (const EFilter& e) {
         ui::MessageBoxWithText(QString::fromStdString(e.what()), "TITLE_ERROR", QMessageBox::Critical,
@@ -669,7 +629,7 @@ ui::TFProtocolView* TMainForm::OpenReportViewer(bool modal) {
     auto* view = new ui::TFProtocolView(this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->LoadFile(path);
-    view->move(geometry().center() - view->rect().center());
+    ui::PlaceDialog(view, this);
     if (modal) {
         view->exec();
         return nullptr;
@@ -750,15 +710,7 @@ void TMainForm::ShowHelp() {
 }
 
 void TMainForm::ShowAbout() {
-    long rssKb = 0;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) rssKb = std::atol(line.c_str() + 6);
-    }
-    const QString text = QStringLiteral("AE Sarnel\n") +
-                         ui::LangFormatQ("MSG_ABOUT_VERSION", QCoreApplication::applicationVersion()) +
-                         QStringLiteral("\n") + ui::LangFormatQ("MSG_ABOUT_MEMORY", QString::number(rssKb / 1024));
-    Info(text, "TITLE_INFO");
+    ui::ShowAboutBox({"AboutBox", "About...", "StrAboutSarnex", "AE Sarnel", false}, this);
 }
 
 }  // namespace ae

@@ -238,7 +238,7 @@ FilterRunResult RunFilter(AFilter& filter, const FilterRunOptions& options, User
 
     RunFiles files;
     if (SamePath(source, dest, sourceText, destText)) {
-        if (!prompt.AskYesNo(LangText("TITLE_ATTEN"), LangText("MSG_EQUAL_FILES"))) Fail("ERR_STOP_BY_USER");
+        if (!prompt.AskYesNoWarning(LangText("TITLE_ATTEN"), LangText("MSG_EQUAL_FILES"))) Fail("ERR_STOP_BY_USER");
         fs::path bak = source;
         bak.replace_extension(".BAK");
         if (fs::exists(bak, ec)) {

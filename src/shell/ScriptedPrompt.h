@@ -26,6 +26,11 @@ public:
         yesNo.pop_front();
         return a;
     }
+    bool AskYesNoWarning(const std::string& caption, const std::string& text) override {
+        const bool a = AskYesNo(caption, text);
+        shown.back().icon = PromptIcon::Warning;
+        return a;
+    }
     int Choose(const std::string& caption, const std::vector<std::string>&, int initial) override {
         shown.push_back({caption, {}, PromptIcon::Question});
         if (choices.empty()) return initial;

@@ -16,6 +16,10 @@ public:
     virtual void Message(const std::string& caption, const std::string& text, PromptIcon icon) = 0;
     // A Yes/No question; true for Yes.
     virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+    // A Yes/No question whose Yes puts a file at stake: a warning icon where the prompt shows one.
+    virtual bool AskYesNoWarning(const std::string& caption, const std::string& text) {
+        return AskYesNo(caption, text);
+    }
     // A choice among options (radio items); the chosen index, or -1 when the dialog is
     // closed without OK.
     virtual int Choose(const std::string& caption, const std::vector<std::string>& options,

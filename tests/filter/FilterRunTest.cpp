@@ -342,6 +342,7 @@ TEST_P(FilterRunFiles, InPlaceAsksAndKeepsTheSourceAsBak) {
         ASSERT_GE(prompt.shown.size(), 1u);
         EXPECT_EQ(prompt.shown[0].caption, "[TITLE_ATTEN]");
         EXPECT_EQ(prompt.shown[0].text, "[MSG_EQUAL_FILES]");
+        EXPECT_EQ(prompt.shown[0].icon, PromptIcon::Warning);
         EXPECT_EQ(r.sourcePath, "src.BAK");
         EXPECT_EQ(test::ReadFile(dir.File("src.BAK")), GetParam().make(src).v);
         EXPECT_EQ(Output(s), Expected({{'H', 1}}));

@@ -13,8 +13,8 @@ namespace ae::conv {
 
 int RunConverterProgram(int argc, char** argv, bool aline) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(aline ? QStringLiteral("A-Line to DiSP")
-                                                  : QStringLiteral("Spartan to DiSP"));
+    // The application title; not the display name, which Qt would append to every window title.
+    QApplication::setApplicationName(aline ? QStringLiteral("A-Line to DiSP") : QStringLiteral("Spartan to DiSP"));
     ui::QSettingsStore settings;
     ui::QtUserPrompt prompt;
     std::unique_ptr<TConverterWindow> window;
@@ -23,6 +23,7 @@ int RunConverterProgram(int argc, char** argv, bool aline) {
     } else {
         window = std::make_unique<TFTavrin>(settings, prompt);
     }
+    prompt.SetOwner(window.get());
     if (auto answered = ui::AnswerVersionOption(QApplication::arguments(), *window, AE_VERSION)) return *answered;
     // Close, Esc and the title-bar button all end the program.
     QObject::connect(window.get(), &QDialog::finished, &app, &QApplication::quit);

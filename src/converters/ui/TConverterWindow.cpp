@@ -14,15 +14,10 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include <limits>
-
 #include "shell/LangText.h"
+#include "shell/ui/DialogKit.h"
 #include "shell/ui/LocalizeForm.h"
 #include "shell/ui/TRadioGroup.h"
-
-#ifndef AE_VERSION
-#define AE_VERSION "0"
-#endif
 
 namespace ae::conv {
 
@@ -32,7 +27,7 @@ const ConverterTraits kPelkorTraits{
     "AE Ombrik - A-Line to DiSP Data Converter",
     "Software\\Quorvel\\AELumetra\\Pelkor",
     "A-Line Data Files (*.aln *.ald *.ALN *.ALD)",
-    "A-Line to DiSP Data Converter",
+    {"ConvAboutBox", "About", "StrAboutPelkor", "A-Line to DiSP Data Converter", false},
 };
 
 const ConverterTraits kTavrinTraits{
@@ -41,61 +36,16 @@ const ConverterTraits kTavrinTraits{
     "AE Ombrik - Spartan 3000 to DiSP Data Converter",
     "Software\\Quorvel\\AELumetra\\Tavrin",
     "Spartan 3000 Data Files (*.dta *.dtt *.DTA *.DTT)",
-    "Spartan 3000 to DiSP Data Converter",
+    {"ConvAboutBox", "About", "StrAboutTavrin", "Spartan 3000 to DiSP Data Converter", false},
 };
 
 namespace {
 
 constexpr const char* kDestFilter = "DiSP Data Files (*.dta *.DTA)";
 
-// Moves the progress bar; the window repaints it without taking user input meanwhile.
-class BarProgress final : public Progress {
-public:
-    explicit BarProgress(QProgressBar* bar) : bar_(bar) {}
-    void Report(std::uint64_t done, std::uint64_t total) override {
-        // Counts beyond the bar's int range are scaled down.
-        const std::uint64_t limit = std::numeric_limits<int>::max();
-        const std::uint64_t scale = total > limit ? total / limit + 1 : 1;
-        bar_->setMaximum(static_cast<int>(total / scale));
-        bar_->setValue(static_cast<int>(done / scale));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-
-private:
-    QProgressBar* bar_;
-};
-
-QLineEdit* DigitsEdit(QWidget* parent, const char* name, int digits, const char* text) {
-    auto* e = new QLineEdit(QString::fromLatin1(text), parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(digits);
-    e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("\\d{0,%1}").arg(digits)), e));
-    return e;
-}
-
-QLabel* NamedLabel(QWidget* parent, const char* name, const char* text) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-QPushButton* NamedButton(QWidget* parent, const char* name, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-// Resident memory of this process in KiB, from /proc/self/status.
-QString MemoryUsed() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("-");
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return QString::fromLatin1(line.mid(6).trimmed());
-    }
-    return QStringLiteral("-");
-}
+using ui::DigitsEdit;
+using ui::NamedButton;
+using ui::NamedLabel;
 
 }  // namespace
 
@@ -212,7 +162,7 @@ void TConverterWindow::Run() {
     if (running_) return;
     running_ = true;
     runButton_->setEnabled(false);
-    BarProgress bar(progress_);
+    ui::BarProgress bar(progress_);
     try {
         const AcquisitionParams params = ParseAcquisitionParams(
             editGain_->text().toStdString(), editTH_->text().toStdString(),
@@ -259,7 +209,7 @@ void TConverterWindow::ChooseDest() {
 
 void TConverterWindow::ShowOptions() {
     TFOption dialog(language_, saveOnExit_, this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (ui::ExecPlaced(dialog, this) != QDialog::Accepted) return;
     saveOnExit_ = dialog.SaveOnExit();
     const int chosen = dialog.Language();
     const bool changed = chosen != language_;
@@ -267,10 +217,7 @@ void TConverterWindow::ShowOptions() {
     if (changed) Localize();
 }
 
-void TConverterWindow::ShowAbout() {
-    TAboutBox box(QString::fromLatin1(traits_.programName), this);
-    box.exec();
-}
+void TConverterWindow::ShowAbout() { ui::ShowAboutBox(traits_.about, this); }
 
 bool TConverterWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || running_) return QDialog::eventFilter(watched, event);
@@ -328,30 +275,5 @@ TFOption::TFOption(int language, bool saveOnExit, QWidget* parent) : QDialog(par
 
 int TFOption::Language() const { return group_->itemIndex() == 1 ? 1 : 0; }
 bool TFOption::SaveOnExit() const { return save_->isChecked(); }
-
-TAboutBox::TAboutBox(const QString& programName, QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("ConvAboutBox"));
-    setWindowTitle(QStringLiteral("About"));
-    auto* name = new QLabel(programName, this);
-    name->setObjectName(QStringLiteral("ProgramName"));
-    auto* grid = new QGridLayout;
-    grid->addWidget(name, 0, 0, 1, 2);
-    grid->addWidget(NamedLabel(this, "LabelBuild", "Build :"), 1, 0);
-    auto* build = new QLabel(QStringLiteral(AE_VERSION), this);
-    build->setObjectName(QStringLiteral("Version"));
-    grid->addWidget(build, 1, 1);
-    grid->addWidget(NamedLabel(this, "LabelMemory", "Memory Used :"), 2, 0);
-    auto* memory = new QLabel(MemoryUsed(), this);
-    memory->setObjectName(QStringLiteral("MemoryUsed"));
-    grid->addWidget(memory, 2, 1);
-    grid->addWidget(NamedLabel(this, "LabelCopyright", "AE Lumetra"), 3, 0, 1, 2);
-    auto* ok = NamedButton(this, "ButtonOK", "OK");
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addWidget(ok, 0, Qt::AlignHCenter);
-    ui::LocalizeForm(this, ui::LocalizeScope::Converter);
-}
 
 }  // namespace ae::conv

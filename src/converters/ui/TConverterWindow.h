@@ -8,6 +8,7 @@
 #include "converters/Converters.h"
 #include "shell/SettingsStore.h"
 #include "shell/UserPrompt.h"
+#include "shell/ui/DialogKit.h"
 
 class QCheckBox;
 class QLabel;
@@ -28,7 +29,7 @@ struct ConverterTraits {
     const char* caption;        // built-in window caption
     const char* settingsKey;    // per-user settings key
     const char* sourceFilter;   // open dialog file types
-    const char* programName;    // about box
+    ui::AboutBoxSpec about;
 };
 
 extern const ConverterTraits kPelkorTraits;
@@ -99,13 +100,6 @@ public:
 private:
     ui::TRadioGroup* group_ = nullptr;
     QCheckBox* save_ = nullptr;
-};
-
-// About box: program name, build and memory in use.
-class TAboutBox : public QDialog {
-    Q_OBJECT
-public:
-    TAboutBox(const QString& programName, QWidget* parent = nullptr);
 };
 
 // The two programs' windows.

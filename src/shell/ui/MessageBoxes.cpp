@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "shell/LangText.h"
+#include "shell/ui/DialogKit.h"
 #include "shell/ui/LocalizeForm.h"
 #include "shell/ui/TRadioGroup.h"
 
@@ -30,22 +31,30 @@ QString Q(const std::string& s) {
 void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }
 void SetChoiceHandler(ChoiceHandler handler) { ChoiceHook() = std::move(handler); }
 
+QString CaptionText(const std::string& captionKey) {
+    const std::string text = LangText(captionKey);
+    if (captionKey == "TITLE_ERROR" && (!LanguageFileLoaded() || text.empty() || text == "[" + captionKey + "]"))
+        return QStringLiteral("Ошибка");
+    return Q(text);
+}
+
 QMessageBox::StandardButton ShowMessageBox(const MessageBoxRequest& request, QWidget* parent) {
     if (BoxHandler()) return BoxHandler()(request);
     QMessageBox box(request.icon, request.caption, request.text, request.buttons, parent);
+    if (parent) PlaceDialog(&box, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 QMessageBox::StandardButton MessageBoxByKeys(const std::string& textKey, const std::string& captionKey,
                                              QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                              QWidget* parent) {
-    return ShowMessageBox({Q(LangText(textKey)), Q(LangText(captionKey)), icon, buttons}, parent);
+    return ShowMessageBox({Q(LangText(textKey)), CaptionText(captionKey), icon, buttons}, parent);
 }
 
 QMessageBox::StandardButton MessageBoxWithText(const QString& text, const std::string& captionKey,
                                                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                                QWidget* parent) {
-    return ShowMessageBox({text, Q(LangText(captionKey)), icon, buttons}, parent);
+    return ShowMessageBox({text, CaptionText(captionKey), icon, buttons}, parent);
 }
 
 void QtUserPrompt::Message(const std::string& caption, const std::string& text, PromptIcon icon) {
@@ -64,6 +73,11 @@ bool QtUserPrompt::AskYesNo(const std::string& caption, const std::string& text)
                           parent_) == QMessageBox::Yes;
 }
 
+bool QtUserPrompt::AskYesNoWarning(const std::string& caption, const std::string& text) {
+    return ShowMessageBox({Q(text), Q(caption), QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No},
+                          parent_) == QMessageBox::Yes;
+}
+
 int QtUserPrompt::Choose(const std::string& caption, const std::vector<std::string>& options, int initial) {
     QStringList items;
     for (const auto& o : options) items << Q(o);
@@ -77,7 +91,7 @@ int QtUserPrompt::Choose(const std::string& caption, const std::vector<std::stri
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     layout->addWidget(buttons);
-    return dialog.exec() == QDialog::Accepted ? group->itemIndex() : -1;
+    return ExecPlaced(dialog, parent_) == QDialog::Accepted ? group->itemIndex() : -1;
 }
 
 }  // namespace ae::ui

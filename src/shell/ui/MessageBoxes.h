@@ -20,9 +20,12 @@ struct MessageBoxRequest {
 using MessageBoxHandler = std::function<QMessageBox::StandardButton(const MessageBoxRequest&)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
-// Shows a box and returns the button pressed.
+// Shows a box, placed over parent (PlaceDialog), and returns the button pressed.
 QMessageBox::StandardButton ShowMessageBox(const MessageBoxRequest& request, QWidget* parent = nullptr);
-// LangText of textKey in a box captioned by LangText of captionKey.
+// The caption of a box: LangText of captionKey; "Ошибка" for a "TITLE_ERROR" the language file
+// lacks.
+QString CaptionText(const std::string& captionKey);
+// LangText of textKey in a box captioned by CaptionText of captionKey.
 QMessageBox::StandardButton MessageBoxByKeys(const std::string& textKey, const std::string& captionKey,
                                              QMessageBox::Icon icon = QMessageBox::Information,
                                              QMessageBox::StandardButtons buttons = QMessageBox::Ok,
@@ -41,8 +44,11 @@ void SetChoiceHandler(ChoiceHandler handler);
 class QtUserPrompt final : public UserPrompt {
 public:
     explicit QtUserPrompt(QWidget* parent = nullptr) : parent_(parent) {}
+    // The window the boxes are placed over (a prompt made before its window).
+    void SetOwner(QWidget* parent) { parent_ = parent; }
     void Message(const std::string& caption, const std::string& text, PromptIcon icon) override;
     bool AskYesNo(const std::string& caption, const std::string& text) override;
+    bool AskYesNoWarning(const std::string& caption, const std::string& text) override;
     int Choose(const std::string& caption, const std::vector<std::string>& options, int initial) override;
 
 private:

@@ -138,7 +138,7 @@ private slots:
         TFPelkor pelkor(*settings, *prompt);
         TFTavrin tavrin(*settings, *prompt);
         TFOption options(0, true);
-        TAboutBox about(QStringLiteral("x"));
+        ui::TAboutBox about(kPelkorTraits.about);
         for (QWidget* w : std::initializer_list<QWidget*>{&pelkor, &tavrin, &options, &about}) {
             QVERIFY2(!ui::FormSection(w).empty(), qPrintable(w->objectName()));
             const QStringList unknown = ui::UnknownSectionKeys(w);

@@ -133,6 +133,8 @@ private slots:
         f.write("[Messages]\nStrUndelData=Undelete\\nall?\nStrWarning=Warning\nStrErrorP=Error\n");
         f.close();
         SetLanguageFilePath(path.toStdString());
+        QCOMPARE(CaptionText("TITLE_ERROR"), QStringLiteral("Ошибка"));  // the file lacks it
+        QCOMPARE(CaptionText("TITLE_INFO"), QStringLiteral("[TITLE_INFO]"));
         std::vector<MessageBoxRequest> seen;
         SetMessageBoxHandler([&](const MessageBoxRequest& r) {
             seen.push_back(r);
