@@ -28,7 +28,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-
 #include "datafiles/AWDiskFile.h"
 #include "datafiles/LMDataSet.h"
 #include "filter/AFilter.h"
