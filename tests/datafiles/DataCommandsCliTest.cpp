@@ -5,7 +5,9 @@
 
 #include "Lumetra.h"
 #include "TestBytes.h"
+#include "datafiles/LMDataSet.h"
 #include "datafiles/Synth.h"
+#include "shell/LangText.h"
 
 namespace ae {
 namespace {
@@ -72,6 +74,53 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"aline-pci", "Aline PCI", true, "alinePci"},
                     FormatCase{"aline-isa", "Aline ISA", false, "alineIsa"}),
     test::CaseName);
+
+// A-Line files whose header also passes the Spartan 3000 test are saved in the format they were
+// loaded as: an A-Line PCI file stays one, an A-Line ISA file is refused.
+TEST(DataCommands, SaveKeepsTheFormatTheFileWasLoadedAs) {
+    const struct {
+        const char* format;
+        const char* typeLine;
+        bool (*signature)(std::FILE*);
+        bool savable;
+    } cases[] = {{"aline-pci", "Aline PCI", IsAlinePciFile, true},
+                 {"aline-isa", "Aline ISA", IsAlineIsaFile, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        test::TempDir dir;
+        const auto file = dir.File("a.ald");
+        WriteSynthFile({*ParseSynthFormat(c.format), 300, 4, 5}, file);
+        // Text where the Spartan 3000 test looks (bytes 20..36, 40..45, a label length at 46);
+        // the A-Line readers do not use these bytes.
+        auto bytes = test::ReadFile(file);
+        bytes[20] = 'A';
+        bytes[40] = 'B';
+        bytes[46] = 2;
+        test::WriteFile(file, bytes);
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(IsSpartan3000File(f));
+        EXPECT_TRUE(c.signature(f));
+        std::fclose(f);
+
+        const CliRun info = Lumetra({"info", file});
+        ASSERT_EQ(info.status, 0) << info.err;
+        EXPECT_EQ(info.out.rfind(std::string("Data type: ") + c.typeLine + "\n", 0), 0u) << info.out;
+
+        const auto copy = dir.File("copy.ald");
+        const CliRun save = Lumetra({"save", file, copy});
+        if (!c.savable) {
+            EXPECT_EQ(save.status, 1);
+            EXPECT_EQ(save.err, LangFormat("StrDataSaveTypeErr", file) + "\n");
+            EXPECT_FALSE(std::filesystem::exists(copy));
+            continue;
+        }
+        ASSERT_EQ(save.status, 0) << save.err;
+        EXPECT_EQ(test::ReadFile(copy), bytes);
+        const CliRun back = Lumetra({"info", copy});
+        EXPECT_EQ(back.out.rfind(std::string("Data type: ") + c.typeLine + "\n", 0), 0u) << back.out;
+    }
+}
 
 TEST(DataCommands, ErrorsGoToStderrWithStatusOne) {
     test::TempDir dir;

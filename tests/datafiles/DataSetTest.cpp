@@ -99,11 +99,42 @@ TEST(SaveDataSet, OntoTheLoadedFileItself) {
     LMDataSet ds;
     LoadDataSet(ds, path);
     ds[2].status |= kStatusDeleted;
+    ds[3].status |= kStatusGrouped;
+    ds[3].frames = 1;
+    ds.deletedCount = ds.groupedCount = ds.framedCount = 1;
     SaveDataSet(ds, path);
     LMDataSet again;
     LoadDataSet(again, path);
     EXPECT_EQ(again.hitCount, 2u);
     EXPECT_EQ(again.RecordCount(), 8u);
+    // The data set now stands for the saved file, its selection kept.
+    ASSERT_EQ(ds.RecordCount(), 8u);
+    EXPECT_EQ(ds.hitCount, 2u);
+    EXPECT_EQ(ds.deletedCount, 0);
+    EXPECT_EQ(ds.groupedCount, 1);
+    EXPECT_EQ(ds.framedCount, 1);
+    EXPECT_TRUE(ds[2].IsGrouped());
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(ds[i].kind, again[i].kind) << i;
+        EXPECT_EQ(ds[i].time.Ticks(), again[i].time.Ticks()) << i;
+    }
+}
+
+TEST(LMDataSet, MovedFromIsCleared) {
+    TempDir dir;
+    WriteFile(dir.File("test.dta"), DispFile().v);
+    LMDataSet ds;
+    LoadDataSet(ds, dir.File("test.dta"));
+    LMDataSet moved(std::move(ds));
+    EXPECT_EQ(moved.RecordCount(), 9u);
+    EXPECT_EQ(moved.hitCount, 3u);
+    EXPECT_EQ(moved[2].amplitude, 60);
+    EXPECT_EQ(ds.RecordCount(), 0u);  // NOLINT(bugprone-use-after-move): cleared by the move
+    EXPECT_TRUE(ds.Records().empty());
+    EXPECT_FALSE(ds.IsLoaded());
+    ds = std::move(moved);
+    EXPECT_EQ(ds.RecordCount(), 9u);
+    EXPECT_EQ(moved.RecordCount(), 0u);  // NOLINT(bugprone-use-after-move)
 }
 
 TEST(SaveDataSet, FailedSaveLeavesNoFileBehind) {
