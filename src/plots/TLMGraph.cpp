@@ -65,6 +65,7 @@ TLMGraph::TLMGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* li
 TLMGraph::~TLMGraph() {
     TRubberBand& band = RubberBand();
     if (band.plot == this) band = TRubberBand{};
+    if (ctx_.common) ctx_.common->frames.ForgetOwner(this);
 }
 
 bool TLMGraph::IsInPlotArea(int x, int y) const {
@@ -488,7 +489,8 @@ void TLMGraph::RestoreTimeRange() {
 
 void TLMGraph::paintEvent(QPaintEvent*) {
     try {
-        RedrawIfNeeded();
+        // Counters such as the event count belong to the pass just drawn.
+        if (RedrawIfNeeded() && ctx_.pagePainted) ctx_.pagePainted();
     } catch (const ELMData&) {
         dirty = false;  // the page reports the time order; the image stays as far as drawn
     }

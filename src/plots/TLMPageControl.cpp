@@ -32,6 +32,7 @@ void TPageSurface::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const std::string error = sheet_.PaintPage(p, width(), height());
     if (!error.empty()) sheet_.Owner().ReportPaintError(error);
+    if (sheet_.Owner().Context().pagePainted) sheet_.Owner().Context().pagePainted();
 }
 
 void TPageSurface::resizeEvent(QResizeEvent* e) {
@@ -224,7 +225,8 @@ void TLMPageControl::BuildStartupSystem() {
         }
     };
     if (o.startUpGraph == 1) fromFile(folder + kDefaultDiagramFile, "StrMainPlotSetNotExist");
-    else if (o.startUpGraph == 2) fromFile(o.lastDiagramsFile, "StrLastUsedSetNotExist");
+    // No diagram file used yet (a first start) is not a missing file.
+    else if (o.startUpGraph == 2 && !o.lastDiagramsFile.empty()) fromFile(o.lastDiagramsFile, "StrLastUsedSetNotExist");
     else BuildBuiltIn();
     AfterBuild();
 }

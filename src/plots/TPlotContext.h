@@ -24,6 +24,7 @@ struct TPlotContext {
     int gridRows = 1;
 
     std::function<void(const std::string&)> showStatus;  // status-bar panel 0
+    std::function<void()> pagePainted;                   // a page or a plot was redrawn on screen
     // The copy dialog: may change PrnWidth, PrnHeight and PrnDPI; true on OK.
     std::function<bool(AOptions&)> askCopySize;
     // Puts the copied image on the clipboard; the system clipboard when empty.
