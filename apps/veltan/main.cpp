@@ -1,8 +1,10 @@
 // Veltan: the interactive analysis program for AE test data.
 #include <QFont>
+#include <QScreen>
 
 #include "TVltMain.h"
 #include "shell/ui/QSettingsStore.h"
+#include "shell/ui/VersionOption.h"
 
 int main(int argc, char** argv) {
     ae::TVltApplication app(argc, argv);
@@ -16,6 +18,10 @@ int main(int argc, char** argv) {
         start.settings = &settings;
         start.arguments = QApplication::arguments().mid(1);
         ae::TVltMain window(start);
+        if (auto status = ae::ui::AnswerVersionOption(QApplication::arguments(), window, AE_VERSION)) return *status;
+        // Most of the screen, never below the window's minimum size.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            window.resize((screen->availableGeometry().size() * 0.9).expandedTo(window.minimumSize()));
         window.show();
         rc = app.exec();
     }

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QProcess>
+#include <QSet>
 #include <QTest>
 #include <QToolBar>
 #include <filesystem>
@@ -205,6 +207,37 @@ private slots:
         int checked = 0;
         for (const char* n : {"DependAction", "ColorChanAction", "ColorAmountAction"}) checked += w.Action(n)->isChecked();
         QCOMPARE(checked, 1);
+    }
+
+    void pageEqualsTheCommandLineRendering() {
+        VltRig rig;
+        const std::string diagrams = rig.dir.File("VLT-WIN.XML");
+        fs::copy_file(fs::path(AE_SAMPLES_DIR) / "demo_diagrams.xml", diagrams);
+        const std::string data = rig.dir.File("demo_disp.dta");
+        fs::copy_file(fs::path(AE_SAMPLES_DIR) / "demo_disp.dta", data);
+        rig.Set("StartUpGraph", "1");
+        TVltMain& w = rig.Start({QString::fromStdString(data)});
+        w.resize(1100, 760);
+        for (int page : {1, 3}) {
+            w.PageControl()->setCurrentIndex(page - 1);
+            QCoreApplication::processEvents();
+            TPageSurface* surface = w.PageControl()->Pages()[static_cast<std::size_t>(page - 1)]->surface;
+            const QImage shown = surface->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QSet<QRgb> colours;  // plots drawn, not an empty page
+            for (int y = 0; y < shown.height(); y += 7)
+                for (int x = 0; x < shown.width(); x += 7) colours.insert(shown.pixel(x, y));
+            QVERIFY(colours.size() > 3);
+            const QString png = QString::fromStdString(rig.dir.File("page" + std::to_string(page) + ".png"));
+            const QStringList args = {QStringLiteral("render"), QString::fromStdString(data),
+                                      QStringLiteral("--diagrams"), QString::fromStdString(diagrams),
+                                      QStringLiteral("--page"), QString::number(page),
+                                      QStringLiteral("--size"), QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height()),
+                                      QStringLiteral("--png"), png};
+            QCOMPARE(QProcess::execute(QStringLiteral(AE_LUMETRA_BIN), args), 0);
+            const QImage rendered = QImage(png).convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(rendered.size(), shown.size());
+            QVERIFY2(rendered == shown, qPrintable(QStringLiteral("page %1 differs").arg(page)));
+        }
     }
 
     void framesGroupsAndDeletion() {
