@@ -30,7 +30,11 @@
 #include "shell/SettingsStore.h"
 #include "shell/ui/LocalizeForm.h"
 #include "shell/ui/MessageBoxes.h"
+#include "shell/ui/TFLastChanges.h"
 #include "shell/ui/TStatusBar.h"
+#include "shell/ui/TTimeMarkForm.h"
+#include "shell/ui/TZoomParamForm.h"
+#include "shell/ui/VeltisAbout.h"
 
 namespace ae {
 namespace {
@@ -251,6 +255,7 @@ TVltMain::TVltMain(const VltStart& start, QWidget* parent)
     TPlotContext& ctx = pages_->Context();
     ctx.showStatus = [this](const std::string& text) { status_->setPanelText(0, Q(text)); };
     ctx.pagePainted = [this] { RefreshStatus(); };
+    ctx.askCopySize = [this](AOptions& o, const std::string& title) { return ui::AskCopySize(this, o, title); };
 
     status_ = new ui::TStatusBar(this, 7);
     status_->setObjectName(QStringLiteral("StatusBar1"));
@@ -689,10 +694,16 @@ void TVltMain::ShowStatistics() {}
 void TVltMain::ShowDataView() {}
 void TVltMain::ShowDataInfo() {}
 void TVltMain::ShowDiagramManager() {}
-void TVltMain::ShowZoomDialog() {}
-void TVltMain::ShowProtocolView() {}
-void TVltMain::ShowLastChanges() {}
-void TVltMain::ShowAbout() {}
+
+void TVltMain::ShowZoomDialog() {
+    if (ui::ShowZoomParamForm(this, Options(), Prompt())) doc_->SetTimeWindow(Options().timeFrom, Options().timeTo);
+}
+
+void TVltMain::ShowProtocolView() { ui::ShowProtocolView(this, Protocol()); }
+
+void TVltMain::ShowLastChanges() { ui::ShowLastChanges(this, Prompt(), ShippedFile(ui::kLastChangesFileName)); }
+
+void TVltMain::ShowAbout() { ui::ShowVeltisAbout(this); }
 
 // ---------------------------------------------------------------------------------------------
 

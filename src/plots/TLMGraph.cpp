@@ -15,6 +15,7 @@
 #include "selection/TCommonData.h"
 #include "shell/AOptions.h"
 #include "shell/AProtocol.h"
+#include "shell/DialogValues.h"
 #include "shell/LangText.h"
 #include "shell/UserPrompt.h"
 
@@ -593,8 +594,8 @@ QImage TLMGraph::RenderClipboardImage() {
     schemeOverride_ = kClipboardScheme;
     const AOptions* o = ctx_.options;
     const int dpi = o ? o->prnDPI : 200;
-    const int w = std::clamp((o ? o->prnWidth : 100) * dpi / 25, 1, 8000);
-    const int h = std::clamp((o ? o->prnHeight : 50) * dpi / 25, 1, 8000);
+    const int w = std::clamp(ClipboardPixels(o ? o->prnWidth : 100, dpi), 1, 8000);
+    const int h = std::clamp(ClipboardPixels(o ? o->prnHeight : 50, dpi), 1, 8000);
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Color(kClrBackground));
     {
@@ -625,7 +626,7 @@ QImage TLMGraph::RenderClipboardImage() {
 }
 
 void TLMGraph::CopyToClipboard() {
-    if (ctx_.options && ctx_.askCopySize && !ctx_.askCopySize(*ctx_.options)) return;
+    if (ctx_.options && ctx_.askCopySize && !ctx_.askCopySize(*ctx_.options, title)) return;
     QImage img;
     try {
         img = RenderClipboardImage();

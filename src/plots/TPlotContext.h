@@ -25,8 +25,9 @@ struct TPlotContext {
 
     std::function<void(const std::string&)> showStatus;  // status-bar panel 0
     std::function<void()> pagePainted;                   // a page or a plot was redrawn on screen
-    // The copy dialog: may change PrnWidth, PrnHeight and PrnDPI; true on OK.
-    std::function<bool(AOptions&)> askCopySize;
+    // The copy dialog for the plot of that title: may change PrnWidth, PrnHeight and PrnDPI;
+    // true on OK.
+    std::function<bool(AOptions&, const std::string& title)> askCopySize;
     // Puts the copied image on the clipboard; the system clipboard when empty.
     std::function<void(const QImage&)> putClipboard;
 };

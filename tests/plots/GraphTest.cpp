@@ -496,13 +496,18 @@ private slots:
         const QImage before = g->image;
         bool answer = false;
         QImage copied;
-        rig.ctx.askCopySize = [&](AOptions&) { return answer; };
+        std::string askedFor;
+        rig.ctx.askCopySize = [&](AOptions&, const std::string& title) {
+            askedFor = title;
+            return answer;
+        };
         rig.ctx.putClipboard = [&](const QImage& img) { copied = img; };
         g->MouseDown(Qt::RightButton, Qt::ControlModifier, 60, 60);
         QVERIFY(copied.isNull());
         answer = true;
         g->MouseDown(Qt::RightButton, Qt::ControlModifier, 60, 60);
         QCOMPARE(copied.size(), QSize(200, 100));
+        QCOMPARE(askedFor, g->title);
         QCOMPARE(copied.pixel(100, 50) & 0xFFFFFFu, 0xFFFFFFu);  // clipboard background
         QCOMPARE(copied.pixel(0, 0) & 0xFFFFFFu, 0x000000u);    // border
         QCOMPARE(CountInArea(g, kHits), 1);

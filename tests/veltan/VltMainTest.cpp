@@ -4,9 +4,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "shell/SettingsStore.h"
 #include "shell/ui/MessageBoxes.h"
 #include "shell/ui/TStatusBar.h"
+#include "shell/ui/TZoomParamForm.h"
 
 using namespace ae;
 using namespace ae::test;
@@ -428,6 +431,32 @@ private slots:
         QCoreApplication::sendEvent(&thrower, &e);
         ui::SetMessageBoxHandler({});
         QCOMPARE(shown, QStringLiteral("broken action"));
+    }
+
+    // Ctrl+F2: the zoom dialog's range goes on the stack and on every time plot.
+    void zoomByNumbers() {
+        VltRig rig;
+        TVltMain& w = rig.StartWithDemo();
+        TLMGraph* g = rig.PointPlot();
+        QTimer::singleShot(0, [] {
+            auto* form = qobject_cast<ui::TZoomParamForm*>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            form->MinimumEdit()->setText("5");
+            form->MaximumEdit()->setText("20");
+            form->accept();
+        });
+        rig.Key(Qt::Key_F2, Qt::ControlModifier);
+        QVERIFY(w.Options().timeWindowOn);
+        QCOMPARE(w.Options().ZoomTop(), (ZoomRange{5, 20}));
+        QCOMPARE(std::pair(g->xMin, g->xMax), std::pair(5u, 20u));
+    }
+
+    void lastChangesWithoutTheDocumentSaysSo() {
+        VltRig rig;
+        TVltMain& w = rig.Start({});
+        w.Action("LastChangesAction")->trigger();
+        QCOMPARE(rig.prompt.shown.size(), std::size_t(1));
+        QCOMPARE(rig.prompt.shown.front().text, "File '" + w.ShippedFile("techinfo.rtf") + "' does not exist.");
     }
 
     void helpWithoutHelpFileSaysSo() {
