@@ -24,6 +24,10 @@ void OpenForCommand(AAnalysisDoc& doc, const std::string& file, const std::strin
                     const SelectionArgs& args) {
     doc.Setup() = LoadSetupForCommand(setupPath);
     LoadForCommand(doc.DataSet(), file);
+    ApplySelectionArgs(doc, args);
+}
+
+void ApplySelectionArgs(AAnalysisDoc& doc, const SelectionArgs& args) {
     AOptions& o = doc.Options();
     o.eventView = args.events;
     o.shadowHits = args.shadows;

@@ -28,5 +28,7 @@ struct SelectionArgs {
 // A bad setup, file or argument and hits out of time order in event mode are CliErrors.
 void OpenForCommand(AAnalysisDoc& doc, const std::string& file, const std::string& setupPath,
                     const SelectionArgs& args);
+// The view and frames of OpenForCommand on a document whose data file is already open.
+void ApplySelectionArgs(AAnalysisDoc& doc, const SelectionArgs& args);
 
 }  // namespace ae::cli

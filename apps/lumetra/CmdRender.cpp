@@ -1,5 +1,6 @@
-// lumetra render FILE --png OUT: the pages built from the built-in configuration or a diagram
-// system file, the data file loaded, one page painted at the chosen size and written as PNG.
+// lumetra render FILE --png OUT | --axes: the pages built from the built-in configuration or a
+// diagram system file, the data file loaded with the view and frames of the command line, one
+// page painted at the chosen size and written as PNG, its plots' axes listed.
 #include <CLI/CLI.hpp>
 
 #include <QApplication>
@@ -11,10 +12,13 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "CliSelection.h"
 #include "Lumetra.h"
 #include "analysis/AAnalysisDoc.h"
 #include "plots/TLMPageControl.h"
+#include "selection/TCommonData.h"
 #include "shell/AOptions.h"
 #include "shell/AtomicWrite.h"
 #include "shell/LangText.h"
@@ -34,7 +38,36 @@ struct RenderArgs {
     int view = 1;
     bool events = false;
     bool shadows = false;
+    bool axes = false;
+    std::string timeMarks = "on";
+    bool grid = false;
+    int pointSize = 0;  // 0: the options' default
+    bool showDeleted = false;
+    std::vector<std::string> frames;
+    std::string channels;
 };
+
+// Each frame of the command line is drawn on the page's first plot of its two parameters.
+void OwnFrames(TCommonData& common, const TLMTabSheet& sheet) {
+    for (int slot = 0; slot < kFrameSlots; ++slot) {
+        TFrame* f = common.frames[slot];
+        if (!f || f->owner) continue;
+        for (const TLMGraph* g : sheet.Plots()) {
+            if (g->FrameXParam() == f->xParam && g->FrameYParam() == f->yParam) {
+                f->owner = g;
+                break;
+            }
+        }
+    }
+}
+
+// One line per plot: TITLE<TAB>x CODE FROM TO<TAB>y CODE FROM TO.
+void PrintAxes(const TLMTabSheet& sheet, std::ostream& out) {
+    for (const TLMGraph* g : sheet.Plots()) {
+        out << g->title << "\tx " << g->xParam << ' ' << g->xMin << ' ' << g->xMax << "\ty " << g->yParam << ' '
+            << g->yMin << ' ' << g->yMax << '\n';
+    }
+}
 
 // Widgets need an application object; a command line without a display draws off-screen. The
 // one made here lasts for the command.
@@ -72,18 +105,20 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     if (!a.diagrams.empty() && !std::filesystem::is_regular_file(a.diagrams, ec))
         throw CliError(LangFormat("StrErrorTemporaryPlotSet", a.diagrams));
 
+    if (a.png.empty() && !a.axes) throw CliError("render needs --png OUT, --axes or both");
+
     ScriptedPrompt prompt;
     AAnalysisDoc doc(prompt);
-    if (!a.setup.empty()) {
-        ScriptedPrompt p;
-        if (!doc.Setup().Load(a.setup, &p))
-            throw CliError(p.shown.empty() ? LangText("StrUnknINI") : p.shown.front().text);
-    }
+    doc.Setup() = LoadSetupForCommand(a.setup);
     AOptions& options = doc.Options();
     options.colorScheme = a.scheme;
     options.viewType = a.view;
     options.eventView = a.events;
     options.shadowHits = a.shadows;
+    options.showTimeMarks = a.timeMarks == "on";
+    options.showGrid = a.grid;
+    options.showDeleted = a.showDeleted;
+    if (a.pointSize != 0) options.SetPointSize(a.pointSize);
     options.startUpGraph = a.diagrams.empty() ? 0 : 2;
     options.lastDiagramsFile = a.diagrams;
 
@@ -98,13 +133,18 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     const bool loaded = pages.OpenDataFile(a.file);
     if (!prompt.shown.empty()) throw CliError(prompt.shown.front().text);
     if (!loaded) throw CliError(LangText("StrFileLoadErr"));
+    ApplySelectionArgs(doc, {a.frames, a.channels, a.events, a.shadows});
     const auto sheets = pages.Pages();
     if (a.page < 1 || a.page > static_cast<int>(sheets.size()))
         throw CliError("--page " + std::to_string(a.page) + ": the diagram system has " +
                        std::to_string(sheets.size()) + " page(s)");
+    TLMTabSheet& sheet = *sheets[static_cast<std::size_t>(a.page - 1)];
+    OwnFrames(doc.Selection(), sheet);
     std::string error;
-    const QImage img = sheets[static_cast<std::size_t>(a.page - 1)]->Render(width, height, &error);
+    const QImage img = sheet.Render(width, height, &error);
     if (!error.empty()) throw CliError(error);
+    if (a.axes) PrintAxes(sheet, ctx.out);
+    if (a.png.empty()) return;
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -112,14 +152,14 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     if (!img.save(&buffer, "PNG")) throw CliError("The image cannot be encoded as PNG");
     if (!WriteFileAtomically(a.png, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
         throw CliError("The image cannot be written to " + a.png);
-    (void)ctx;
 }
 
 const CommandRegistration reg{70, [](CLI::App& app, Context& ctx) {
     auto a = std::make_shared<RenderArgs>();
-    CLI::App* c = app.add_subcommand("render", "Paints one page of plots of a data file into a PNG image");
+    CLI::App* c = app.add_subcommand("render", "Paints one page of plots of a data file into a PNG image, lists its axes");
     c->add_option("FILE", a->file, "data file")->required();
-    c->add_option("--png", a->png, "output PNG")->required();
+    c->add_option("--png", a->png, "output PNG");
+    c->add_flag("--axes", a->axes, "list each plot's axes: TITLE, x CODE FROM TO, y CODE FROM TO");
     c->add_option("--diagrams", a->diagrams, "diagram system file (the built-in configuration without it)");
     c->add_option("--page", a->page, "page number, 1 is the first")->capture_default_str();
     c->add_option("--size", a->size, "image size WIDTHxHEIGHT")->capture_default_str();
@@ -130,6 +170,14 @@ const CommandRegistration reg{70, [](CLI::App& app, Context& ctx) {
     c->add_flag("--events", a->events, "event view: first hits only");
     c->add_flag("--shadows", a->shadows, "with event view: second hits in the shadow colour");
     c->add_option("--setup", a->setup, "test setup INI (event times, parametric conversion, holds)");
+    c->add_option("--frame", a->frames, "frame XPAR:XMIN:XMAX,YPAR:YMIN:YMAX (up to 8), drawn and applied");
+    c->add_option("--channels", a->channels, "channels of the frames, e.g. 1-4,7,9-12 (all without it)");
+    c->add_option("--time-marks", a->timeMarks, "time marks drawn")
+        ->check(CLI::IsMember({"on", "off"}))
+        ->capture_default_str();
+    c->add_flag("--grid", a->grid, "grid lines");
+    c->add_option("--point-size", a->pointSize, "point size 1-10")->check(CLI::Range(1, 10));
+    c->add_flag("--show-deleted", a->showDeleted, "deleted hits drawn too");
     c->callback([&ctx, a] { RunRender(*a, ctx); });
 }};
 

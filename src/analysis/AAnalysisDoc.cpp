@@ -261,8 +261,10 @@ void AAnalysisDoc::ResetTimeAxes() {
 
 ZoomRange AAnalysisDoc::DataTimeRange() const {
     const double end = dataSet_.timeAxisEnd;
-    if (std::isnan(end)) return {0, 0};
-    return {0, static_cast<std::int32_t>(std::clamp(end, -1e9, 1e9))};
+    if (std::isnan(end)) return {0, 1};
+    // A file within its first second still gets an axis of one second (to = from + 1).
+    const auto to = static_cast<std::int32_t>(std::clamp(end, -1e9, 1e9));
+    return {0, std::max(to, 1)};
 }
 
 StatusTexts AAnalysisDoc::StatusBar() const { return StatusBarTexts(dataSet_, options_.eventView); }

@@ -142,7 +142,7 @@ public:
     void SetTimeWindow(std::int32_t from, std::int32_t to);
     // Time window off, then the views reset their time axes.
     void ResetTimeAxes();
-    // The time axes' start range from the data file: [0, trunc(timeAxisEnd)].
+    // The time axes' start range from the data file: [0, trunc(timeAxisEnd)], at least [0, 1].
     ZoomRange DataTimeRange() const;
 
     // Status-bar panels 1 to 5.

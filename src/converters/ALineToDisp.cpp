@@ -138,6 +138,7 @@ void EncodeChunk(const ALNPCIDFile& reader, double threshold, Chunk& c) {
         const ALNPCIRawHit r = ALNPCIDFile::DecodeHit(bytes.data());
         const ALNPCIHitFeatures f = reader.HitFeatures(r, true);
         v.timeSeconds = static_cast<double>(reader.TimeOf(r));
+        v.time = reader.TimeStampOf(r);
         v.channel = r.channel + 1;
         v.riseTime = f.riseTime;
         v.counts = f.counts;

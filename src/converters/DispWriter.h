@@ -3,6 +3,7 @@
 // message ID, body) and handed to the output with one write.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -132,6 +133,9 @@ public:
     static constexpr std::size_t kSize = 28;
     struct Values {
         double timeSeconds = 0;
+        // The time stamp itself where the source gives it exactly; timeSeconds is then only
+        // for the caller's bookkeeping.
+        std::optional<AETime> time;
         double channel = 0, riseTime = 0, countsToPeak = 0, counts = 0, energy = 0,
                duration = 0, amplitude = 0, asl = 0, threshold = 0, parametric = 0;
     };
@@ -167,9 +171,10 @@ inline void EDHit::Encode(const Values& v, std::uint8_t* b) {
     b[2] = kDispHit;
     // Times inside the 48-bit range split into words the same way as FromSeconds does.
     const double ticks = v.timeSeconds * kTicksPerSecond;
-    const AETime time = ticks >= 0 && ticks < 281474976710656.0
-                            ? AETime::FromTicks(static_cast<std::uint64_t>(ticks))
-                            : AETime::FromSeconds(v.timeSeconds);
+    AETime time;
+    if (v.time) time = *v.time;
+    else if (ticks >= 0 && ticks < 281474976710656.0) time = AETime::FromTicks(static_cast<std::uint64_t>(ticks));
+    else time = AETime::FromSeconds(v.timeSeconds);
     time.ToBytes(b + 3);
     b[9] = static_cast<std::uint8_t>(Truncated(v.channel));
     putLE16(b + 10, static_cast<std::uint16_t>(Truncated(v.riseTime)));

@@ -4,12 +4,16 @@
 
 namespace ae {
 
-AETime AETime::FromSeconds(double seconds) {
-    const double a = seconds * kTicksPerSecond;
+AETime AETime::FromSeconds(double seconds) { return FromTickValue(seconds * kTicksPerSecond); }
+
+AETime AETime::FromSeconds(long double seconds) {
+    return FromTickValue(static_cast<double>(seconds * static_cast<long double>(kTicksPerSecond)));
+}
+
+AETime AETime::FromTickValue(double a) {
     const double hi = std::trunc(a / 4294967296.0);
     const double mid = std::trunc((a - hi * 4294967296.0) / 65536.0);
     const double lo = std::trunc(a - hi * 4294967296.0 - mid * 65536.0);
-    // Out-of-range values wrap like the 16-bit words they are stored in.
     auto word = [](double v) {
         return static_cast<std::uint16_t>(static_cast<std::int64_t>(v) & 0xFFFF);
     };
@@ -17,7 +21,7 @@ AETime AETime::FromSeconds(double seconds) {
 }
 
 AETime TimeDifference(AETime later, AETime earlier) {
-    return AETime::FromSeconds(static_cast<double>(later.Seconds() - earlier.Seconds()));
+    return AETime::FromSeconds(later.Seconds() - earlier.Seconds());
 }
 
 }  // namespace ae

@@ -24,6 +24,12 @@ struct AETime {
     }
     // a = x × 4e6 rounded to double; the three words are truncated toward zero.
     static AETime FromSeconds(double seconds);
+    // The same with the product formed in extended precision before the rounding, so that
+    // seconds that stand for a whole number of ticks give exactly that number.
+    static AETime FromSeconds(long double seconds);
+    // The words of a tick count a (whole or not), each truncated toward zero; out-of-range
+    // values wrap like the 16-bit words they are stored in.
+    static AETime FromTickValue(double a);
     // Reads the 6 little-endian bytes at p.
     static constexpr AETime FromBytes(const std::uint8_t* p) {
         return AETime{static_cast<std::uint16_t>(p[0] | p[1] << 8),

@@ -120,6 +120,13 @@ bool ALNDFile::ReadNext() {
     return true;
 }
 
+AETime ALNDFile::TimeStamp() const {
+    const auto seconds = static_cast<std::int32_t>(le32(&record_[kSeconds]));
+    const std::int64_t ticks = (std::int64_t{seconds} - startTime_) * 4000000 +
+                               std::int64_t{le32(&record_[kMicros])} * 4;
+    return AETime::FromTickValue(static_cast<double>(ticks));
+}
+
 long double ALNDFile::GetTime() {
     const auto seconds = static_cast<std::int32_t>(le32(&record_[kSeconds]));
     return static_cast<long double>(std::int64_t{seconds} - startTime_) +
@@ -154,7 +161,7 @@ void ALNDFile::FillShortHit(LMShortHit& out) {
     if (IsHit()) {
         out.kind = kHit;
         out.status = 0;
-        out.time = AETime::FromSeconds(static_cast<double>(GetTime()));
+        out.time = TimeStamp();
         out.channel = static_cast<std::uint8_t>(ChannelIndex() + 1);
         // The offset is at most about 24.6 k dB; the field keeps the low bits.
         out.amplitude = static_cast<std::uint8_t>(static_cast<std::int64_t>(AmplitudeDb()));

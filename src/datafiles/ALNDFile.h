@@ -67,6 +67,8 @@ public:
     void FillShortHit(LMShortHit& out) override;
     long double GetParam(std::uint32_t code) override;
     long double GetTime() override;
+    // GetTime as a time stamp, its ticks formed exactly from the whole seconds and microseconds.
+    AETime TimeStamp() const;
     bool IsAtFirstRecord() override { return io.Tell() == firstRecord_; }
     void SeekFileStart() override;
     void SeekFirstRecord() override;  // also restores the default calibration

@@ -284,7 +284,7 @@ void ALNPCIDFile::FillShortHit(LMShortHit& out) {
         const ALNPCIHitFeatures f = HitFeatures();
         out.kind = kHit;
         out.status = 0;
-        out.time = AETime::FromSeconds(static_cast<double>(GetTime()));
+        out.time = TimeStampOf(RawHit());
         out.channel = static_cast<std::uint8_t>(RawHit().channel + 1);
         out.countsToPeak = 0;
         out.riseTime = static_cast<std::uint16_t>(f.riseTime);
@@ -296,14 +296,14 @@ void ALNPCIDFile::FillShortHit(LMShortHit& out) {
         out.kind = kParametric;
     } else if (type_ == kTimeMarkRecord) {
         out.kind = kTimeMark;
-        out.time = AETime::FromSeconds(static_cast<double>(GetTime()));
+        out.time = TimeStampOf(RawHit());
     } else {
         out.kind = kOther;
     }
 }
 
 int ALNPCIDFile::ClassifyTime() {
-    return ClassifyAt(AETime::FromSeconds(static_cast<double>(GetTime())));
+    return ClassifyAt(TimeStampOf(RawHit()));
 }
 
 void ALNPCIDFile::SeekFileStart() {
@@ -344,7 +344,7 @@ bool ALNPCIDFile::ReadNextCopied() {
 void ALNPCIDFile::Append(AWDiskFile& source) {
     auto* src = dynamic_cast<ALNPCIDFile*>(&source);
     if (!src) return;
-    NoteAppended(source, AETime::FromSeconds(static_cast<double>(src->GetTime())));
+    NoteAppended(source, AETime::FromSeconds(src->GetTime()));
     io.WriteLE16(src->type_);
     io.WriteLE16(src->length_);
     io.Write(src->cur_, src->length_);

@@ -246,6 +246,13 @@ public:
         return static_cast<long double>(std::int64_t{r.seconds} - startTime_) +
                r.microseconds / 1000000.0L;
     }
+    // The same time as a time stamp, its ticks formed exactly from the whole seconds and
+    // microseconds (4 ticks a microsecond).
+    AETime TimeStampOf(const ALNPCIRawHit& r) const {
+        const std::int64_t ticks = (std::int64_t{r.seconds} - startTime_) * 4000000 +
+                                   std::int64_t{r.microseconds} * 4;
+        return AETime::FromTickValue(static_cast<double>(ticks));
+    }
 
 private:
     void ReadHeader();

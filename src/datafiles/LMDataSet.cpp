@@ -221,8 +221,15 @@ void LMDataSet::Clear() {
 
 double TimeAxisEnd(double maxTime) {
     if (!(maxTime > 0)) return 1.0;
-    const double p = std::pow(10.0, std::trunc(std::log10(maxTime)));
-    return std::trunc((maxTime / p + 0.1) * 10.0) / 10.0 * p;
+    // trunc((t / p + 0.1) × 10) / 10 × p with p = 10^e, worked in whole tenths of p so that
+    // the end comes out as the decimal number it stands for (230, not 229.99999999999997).
+    auto e = static_cast<int>(std::trunc(std::log10(maxTime)));
+    if (e >= 0 && maxTime >= std::pow(10.0, e + 1)) ++e;  // log10 a hair short of a power of 10
+    if (e > 0 && maxTime < std::pow(10.0, e)) --e;
+    const double tenthsUnit = std::pow(10.0, std::abs(e - 1));  // exact for the e of real files
+    const double tenths = e >= 1 ? maxTime / tenthsUnit : maxTime * tenthsUnit;
+    const double k = std::trunc(tenths) + 1;
+    return e >= 1 ? k * tenthsUnit : k / tenthsUnit;
 }
 
 void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {

@@ -261,7 +261,8 @@ void TLMPageControl::SetTimeRangeAll(std::int32_t from, std::int32_t to) {
 }
 
 void TLMPageControl::ResetTimeAxes() {
-    if (ctx_.options->timeAxisFromFile) {
+    // With nothing loaded the plots keep their configured ranges.
+    if (ctx_.options->timeAxisFromFile && doc_.DataSet().IsLoaded()) {
         const ZoomRange r = doc_.DataTimeRange();
         SetTimeRangeAll(r.from, r.to);
     } else {

@@ -133,6 +133,9 @@ public:
     const TFrame* operator[](int slot) const {
         return slot >= 0 && slot < count_ ? slots_[static_cast<std::size_t>(slot)].get() : nullptr;
     }
+    TFrame* operator[](int slot) {
+        return slot >= 0 && slot < count_ ? slots_[static_cast<std::size_t>(slot)].get() : nullptr;
+    }
     std::uint8_t Mask() const { return static_cast<std::uint8_t>((1u << count_) - 1u); }
     // A plot going away: its frames stay in their slots but no plot draws them.
     void ForgetOwner(const TFramePlot* plot) {

@@ -124,6 +124,22 @@ TEST(AlineIsaRead, HitFieldsAndRecordSizes) {
     EXPECT_TRUE(r.file.IsAtFirstRecord());
 }
 
+// Whole microseconds are whole ticks, none one tick early.
+TEST(AlineIsaTime, WholeMicrosecondsGiveExactTicks) {
+    const struct {
+        std::int32_t seconds;
+        std::uint32_t micros;
+    } cases[] = {{0, 249}, {4, 4}, {4, 96721}, {229, 600000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s " << c.micros << " us");
+        Reader r(IsaHeader().append(HitRecord({.seconds = kStart + c.seconds, .micros = c.micros})));
+        ASSERT_TRUE(r.file.ReadNext());
+        LMShortHit h;
+        r.file.FillShortHit(h);
+        EXPECT_EQ(h.time.Ticks(), std::uint64_t(c.seconds) * 4'000'000 + c.micros * 4ull);
+    }
+}
+
 struct KindCase {
     std::uint32_t type;
     std::size_t body;

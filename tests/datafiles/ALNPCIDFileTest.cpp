@@ -373,6 +373,38 @@ TEST(AlinePciClassify, EventWindowsAndBackwardsTime) {
     }
 }
 
+// Whole microseconds are whole ticks: none may come out one tick early through a rounding
+// of the seconds, whatever the record kind.
+TEST(AlinePciTime, WholeMicrosecondsGiveExactTicks) {
+    const struct {
+        std::int32_t seconds;
+        std::uint32_t micros;
+    } cases[] = {{0, 249}, {0, 251}, {4, 4}, {4, 96721}, {229, 600000}, {400019, 999999}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s " << c.micros << " us");
+        Bytes file = PciHeader();
+        file.append(Record(5, HitData({.seconds = kStart + c.seconds, .micros = c.micros})));
+        file.append(Record(6, TimeData(kStart + c.seconds, c.micros)));
+        Reader r(file);
+        const std::uint64_t ticks = std::uint64_t(c.seconds) * 4'000'000 + c.micros * 4ull;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(r.file.ReadNext());
+            LMShortHit h;
+            r.file.FillShortHit(h);
+            EXPECT_EQ(h.time.Ticks(), ticks);
+        }
+    }
+    // A hit exactly the maximum propagation time after the event start is still inside it.
+    Bytes file = PciHeader();
+    file.append(Record(5, HitData({.seconds = kStart + 4, .micros = 4})))
+        .append(Record(5, HitData({.seconds = kStart + 4, .micros = 1004})));
+    Reader r(file);
+    r.file.SetTimeWindows(AETime::FromTicks(4000), AETime::FromTicks(20000));
+    std::vector<int> classes;
+    while (r.file.ReadNext()) classes.push_back(r.file.ClassifyTime());
+    EXPECT_EQ(classes, (std::vector<int>{0, 1}));
+}
+
 // Writing: a reader and a writer on real temporary files.
 class AlinePciWrite : public testing::Test {
 protected:

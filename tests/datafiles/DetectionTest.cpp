@@ -107,11 +107,13 @@ TEST(Extensions, RegisteredDataFileExtensions) {
 }
 
 TEST(TimeAxis, RaisedToTwoSignificantDigits) {
-    EXPECT_DOUBLE_EQ(TimeAxisEnd(1234.5), 1300);
-    EXPECT_DOUBLE_EQ(TimeAxisEnd(0.873), 0.9);
-    EXPECT_DOUBLE_EQ(TimeAxisEnd(37), 38);
-    EXPECT_DOUBLE_EQ(TimeAxisEnd(0), 1);
-    EXPECT_DOUBLE_EQ(TimeAxisEnd(-5), 1);
+    // Exactly the decimal end: the pages truncate it to whole seconds.
+    const struct {
+        double maxTime, end;
+    } cases[] = {{1234.5, 1300}, {0.873, 0.9}, {37, 38},      {0, 1},          {-5, 1},
+                 {229.6, 230},   {220, 230},   {409.5, 410},   {450.2, 460},    {400020, 410000},
+                 {0.408, 0.5},   {290, 300},   {1000, 1100},   {99.95, 100},    {0.05, 0.06}};
+    for (const auto& c : cases) EXPECT_EQ(TimeAxisEnd(c.maxTime), c.end) << c.maxTime;
 }
 
 TEST(AETimeTest, OneSecondIsFourMillionTicks) {

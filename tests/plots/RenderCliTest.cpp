@@ -1,11 +1,13 @@
-// lumetra render: every sample data file with the built-in pages and each demo page, and the
-// errors that leave no image behind.
+// lumetra render: every sample data file with the built-in pages and each demo page, the axes
+// list, the view switches, and the errors that leave no image behind.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
+#include "DispFixture.h"
 #include "Lumetra.h"
 #include "TestBytes.h"
 #include "shell/LangText.h"
@@ -108,8 +110,83 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"PageZero", {"--page", "0"}, "", "1 page(s)"},
                     ErrorCase{"BadSize", {"--size", "12x"}, "", "--size"},
                     ErrorCase{"HugeSize", {"--size", "99999x10"}, "", "--size"},
-                    ErrorCase{"BadScheme", {"--scheme", "4"}, "", "scheme"}),
+                    ErrorCase{"BadScheme", {"--scheme", "4"}, "", "scheme"},
+                    ErrorCase{"BadTimeMarks", {"--time-marks", "maybe"}, "", "--time-marks"},
+                    ErrorCase{"PointSizeTooLarge", {"--point-size", "11"}, "", "--point-size"},
+                    ErrorCase{"BadFrame", {"--frame", "Time:9:1,Amplitude:0:100"}, "", "Frame \"Time:9:1"},
+                    ErrorCase{"BadChannels", {"--frame", "Time:0:9,Amplitude:0:100", "--channels", "0-3"}, "", "0"}),
     [](const testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+
+// The time axes of every time plot, from the --axes lines of the built-in pages.
+std::set<std::string> TimeAxes(const std::string& out) {
+    std::set<std::string> axes;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto x = line.find("\tx ");
+        const auto y = line.find("\ty ");
+        EXPECT_TRUE(x != std::string::npos && y != std::string::npos && x < y) << line;
+        if (x == std::string::npos || y == std::string::npos) continue;
+        const std::string xAxis = line.substr(x + 3, y - x - 3);
+        if (xAxis.rfind("1 ", 0) == 0) axes.insert(xAxis);
+    }
+    return axes;
+}
+
+TEST(RenderAxes, TimeAxesSpanTheFileWithoutAnImage) {
+    SetLanguageFile(kLangFileEnglish);
+    const struct {
+        const char* what;
+        std::uint64_t lastTicks;
+        const char* axis;
+    } cases[] = {
+        {"last hit at 229.6 s", 918'400'000, "1 0 230"},
+        {"last hit at 409.5 s", 1'638'000'000, "1 0 410"},
+        {"every hit within the first second", 1'632'000, "1 0 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string file = dir.File("axes.dta");
+        test::WriteFile(file, test::DispFile({{.ticks = 400'000}, {.ticks = c.lastTicks, .channel = 2}}).v);
+        const CliRun r = Render({file, "--axes"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(TimeAxes(r.out), std::set<std::string>{c.axis}) << r.out;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no PNG
+    }
+}
+
+// Each switch changes the page's picture; the defaults stay those of a plain render.
+TEST(RenderSwitches, ChangeThePicture) {
+    SetLanguageFile(kLangFileEnglish);
+    test::TempDir dir;
+    const std::string file = dir.File("marks.dta");
+    test::Bytes b = test::DispHeader();
+    for (std::uint64_t i = 1; i <= 40; ++i)
+        test::DispHitMessage(b, {.ticks = i * 4'000'000, .channel = unsigned(1 + i % 3), .amplitude = unsigned(40 + i)});
+    test::DispTimeMark(b, 10 * 4'000'000 + 2'000'000);
+    test::DispTimeMark(b, 30 * 4'000'000 + 2'000'000);
+    test::WriteFile(file, b.v);
+    auto image = [&](std::vector<std::string> extra) {
+        const std::string png = dir.File("out.png");
+        std::vector<std::string> args{file, "--png", png, "--size", "800x450"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const CliRun r = Render(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        QImage img;
+        EXPECT_TRUE(img.load(QString::fromStdString(png)));
+        return img;
+    };
+    const QImage plain = image({});
+    EXPECT_EQ(image({"--time-marks", "on"}), plain);
+    EXPECT_EQ(image({"--show-deleted"}), plain);  // nothing deleted
+    const std::vector<std::vector<std::string>> switches = {
+        {"--time-marks", "off"},
+        {"--grid"},
+        {"--point-size", "6"},
+        {"--frame", "Time:5:25,Amplitude:40:70"},
+    };
+    for (const auto& s : switches) EXPECT_NE(image(s), plain) << s.front();
+}
 
 }  // namespace
 }  // namespace ae
