@@ -138,7 +138,11 @@ int main(int argc, char** argv) {
     QWidget host;
     auto* point = new ae::TLMPointGraph(&host, ctx, &list, 0);
     point->SetScaleFactor(1.0);
-    point->Configure({0, 0, 1, 1}, "bench", "", false, 100, 0, ae::kParAmplitude, false, end, 0, ae::kParTime, false);
+    ae::DiagramDesc pointDesc;
+    pointDesc.title = "bench";
+    pointDesc.xPar = ae::kParTime, pointDesc.xMin = 0, pointDesc.xMax = end;
+    pointDesc.yPar = ae::kParAmplitude, pointDesc.yMin = 0, pointDesc.yMax = 100;
+    point->Configure(pointDesc);
     point->Layout();
     std::uint32_t colours[256];
     for (int c = 0; c < 256; ++c) colours[c] = ae::ChannelColor(c);
@@ -151,8 +155,12 @@ int main(int argc, char** argv) {
 
     auto* line = new ae::TLMLineGraph(&host, ctx, &list, 0);
     line->SetScaleFactor(1.0);
-    line->Configure({0, 0, 1, 1}, "bench", "", false, 100, 0, ae::kParCount, false, end, 0, ae::kParTime, false);
-    line->SetBinning(400, 400, ae::kSumSum, 0, ae::kCumMinMax, 0);
+    ae::DiagramDesc lineDesc = pointDesc;
+    lineDesc.yPar = ae::kParCount;
+    lineDesc.xBinNum = 400, lineDesc.yBinNum = 400;
+    lineDesc.yBinSumType = ae::kSumSum, lineDesc.xBinSumType = 0;
+    lineDesc.yCumType = ae::kCumMinMax, lineDesc.xCumType = 0;
+    line->Configure(lineDesc);
     line->Layout();
     std::vector<ae::TBin> bins;
     const auto [binPass, bareBins] = BestPair(

@@ -24,7 +24,7 @@
 #include <exception>
 
 #include "datafiles/LMDataSet.h"
-#include "plots/PlotColors.h"
+#include "diagrams/PlotColors.h"
 #include "plots/TLMPageControl.h"
 #include "shell/LangText.h"
 #include "shell/SettingsStore.h"

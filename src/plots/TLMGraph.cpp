@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "diagrams/Binning.h"
 #include "evaluation/ATestSetup.h"
 #include "selection/TCommonData.h"
 #include "shell/AOptions.h"
@@ -23,8 +24,6 @@ namespace ae {
 namespace {
 
 QColor Rgb(std::uint32_t c) { return QColor::fromRgb(static_cast<QRgb>(0xFF000000u | c)); }
-
-double Log10Of(double v) { return std::log10(v == 0 ? 1.0 : v); }
 
 // Decades 10^0 .. 10^E of a log axis.
 int Decades(std::uint32_t max) { return TruncPixel(std::log10(max == 0 ? 1.0 : static_cast<double>(max))); }
@@ -99,36 +98,31 @@ void TLMGraph::SetSpecialChannels(const std::string& text) {
     hasSpecialChannels = !set.Empty();
 }
 
-void TLMGraph::Configure(TRect cellRect, const std::string& plotTitle, const std::string& specialText,
-                         bool yLogAxis, std::uint32_t yMaximum, std::uint32_t yMinimum, std::int32_t yPar,
-                         bool xLogAxis, std::uint32_t xMaximum, std::uint32_t xMinimum, std::int32_t xPar,
-                         bool oneColor) {
-    cell = cellRect;
-    title = plotTitle;
-    noColor = oneColor;
-    xParam = xPar;
-    yParam = yPar;
-    xLog = xLogAxis;
-    yLog = yLogAxis;
-    if (xLog && xMinimum == 0) xMinimum = 1;
-    if (yLog && yMinimum == 0) yMinimum = 1;
-    xMin = cfgXMin = xMinimum;
-    xMax = cfgXMax = xMaximum;
-    yMin = cfgYMin = yMinimum;
-    yMax = cfgYMax = yMaximum;
+void TLMGraph::Configure(const DiagramDesc& d) {
+    cell = TRect{d.pl, d.pt, d.pr, d.pb};
+    title = d.title;
+    noColor = d.noColor;
+    xParam = d.xPar;
+    yParam = d.yPar;
+    xLog = d.xLog;
+    yLog = d.yLog;
+    xMin = cfgXMin = xLog && d.xMin == 0 ? 1 : d.xMin;
+    xMax = cfgXMax = d.xMax;
+    yMin = cfgYMin = yLog && d.yMin == 0 ? 1 : d.yMin;
+    yMax = cfgYMax = d.yMax;
     xName = AxisTitleOf(static_cast<std::uint32_t>(xParam));
     yName = AxisTitleOf(static_cast<std::uint32_t>(yParam));
     specialChannels = ChannelMask{};
     hasSpecialChannels = false;
-    if (!specialText.empty()) SetSpecialChannels(specialText);
+    if (!d.specialChannels.empty()) SetSpecialChannels(d.specialChannels);
     dirty = true;
 }
 
 void TLMGraph::ComputeScales() {
     const double w = area.right - area.left;
     const double h = area.bottom - area.top;
-    xScale = xLog ? w / (Log10Of(xMax) - Log10Of(xMin)) : w / (static_cast<double>(xMax) - xMin);
-    yScale = yLog ? h / (Log10Of(yMax) - Log10Of(yMin)) : h / (static_cast<double>(yMax) - yMin);
+    xScale = xLog ? w / (AxisLog10(xMax) - AxisLog10(xMin)) : w / (static_cast<double>(xMax) - xMin);
+    yScale = yLog ? h / (AxisLog10(yMax) - AxisLog10(yMin)) : h / (static_cast<double>(yMax) - yMin);
 }
 
 void TLMGraph::Layout() {
@@ -160,27 +154,27 @@ void TLMGraph::Layout() {
     }
 }
 
-double TLMGraph::X0() const { return xLog ? Log10Of(xMin) : static_cast<double>(xMin); }
-double TLMGraph::Y0() const { return yLog ? Log10Of(yMin) : static_cast<double>(yMin); }
+double TLMGraph::X0() const { return xLog ? AxisLog10(xMin) : static_cast<double>(xMin); }
+double TLMGraph::Y0() const { return yLog ? AxisLog10(yMin) : static_cast<double>(yMin); }
 
 int TLMGraph::XToPixel(double v) const {
-    const double x = xLog ? Log10Of(v) : v;
+    const double x = xLog ? AxisLog10(v) : v;
     return area.left + TruncPixel((x - X0()) * xScale);
 }
 
 int TLMGraph::YToPixel(double v) const {
-    const double y = yLog ? Log10Of(v) : v;
+    const double y = yLog ? AxisLog10(v) : v;
     return area.bottom - TruncPixel((y - Y0()) * yScale);
 }
 
 long double TLMGraph::XFromPixel(int px) const {
     const long double v = static_cast<long double>(px - area.left) / xScale;
-    return xLog ? std::pow(10.0L, v + static_cast<long double>(Log10Of(xMin))) : v + xMin;
+    return xLog ? std::pow(10.0L, v + static_cast<long double>(AxisLog10(xMin))) : v + xMin;
 }
 
 long double TLMGraph::YFromPixel(int py) const {
     const long double v = static_cast<long double>(area.bottom - py) / yScale;
-    return yLog ? std::pow(10.0L, v + static_cast<long double>(Log10Of(yMin))) : v + yMin;
+    return yLog ? std::pow(10.0L, v + static_cast<long double>(AxisLog10(yMin))) : v + yMin;
 }
 
 int TLMGraph::XDivisions() const {
@@ -299,7 +293,7 @@ void TLMGraph::DrawLabels(QImage& img, QPainter& p) {
         };
         if (yLog) {
             for (int k = Decades(yMax) - 1; k >= 1; --k)
-                tryLabel(b - TruncPixel((k - Log10Of(yMin)) * yScale),
+                tryLabel(b - TruncPixel((k - AxisLog10(yMin)) * yScale),
                          Whole(static_cast<std::uint64_t>(std::pow(10.0, k))));
         } else {
             const int n = YDivisions();
@@ -333,7 +327,7 @@ void TLMGraph::DrawLabels(QImage& img, QPainter& p) {
     };
     if (xLog) {
         for (int k = 1; k <= Decades(xMax) - 1; ++k)
-            tryX(l + TruncPixel((k - Log10Of(xMin)) * xScale), Whole(static_cast<std::uint64_t>(std::pow(10.0, k))));
+            tryX(l + TruncPixel((k - AxisLog10(xMin)) * xScale), Whole(static_cast<std::uint64_t>(std::pow(10.0, k))));
     } else {
         const int n = XDivisions();
         for (int i = 1; i < n; ++i)

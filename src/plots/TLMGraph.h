@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "plots/PlotColors.h"
+#include "diagrams/DiagramFile.h"
+#include "diagrams/PlotColors.h"
 #include "plots/TPlotContext.h"
 #include "selection/TFrame.h"
 
@@ -75,10 +76,9 @@ public:
     virtual void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
     virtual void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x, int y);
     virtual void MouseMove(Qt::KeyboardModifiers mods, int x, int y);
-    virtual void Configure(TRect cellRect, const std::string& plotTitle, const std::string& specialText,
-                           bool yLogAxis, std::uint32_t yMaximum, std::uint32_t yMinimum, std::int32_t yPar,
-                           bool xLogAxis, std::uint32_t xMaximum, std::uint32_t xMinimum, std::int32_t xPar,
-                           bool oneColor);
+    // Cells, title, channel list, axes and colour of the description; a log axis starts at 1
+    // at the least. Throws EPlotConfig for a bad channel list.
+    virtual void Configure(const DiagramDesc& d);
     virtual void Layout();
     // Redraws the image when dirty (or when the page redraws all) and asks for a repaint.
     virtual void Paint();

@@ -14,8 +14,6 @@
 namespace ae {
 namespace {
 
-double Log10Of(double v) { return std::log10(v == 0 ? 1.0 : v); }
-
 // Appends a vertex; a vertex continuing a horizontal or vertical run replaces the run's end,
 // so flat stretches of a curve cost one segment (the pixels drawn are the same).
 void AddVertex(QPolygon& line, QPoint p) {
@@ -35,26 +33,6 @@ void AddVertex(QPolygon& line, QPoint p) {
 
 }  // namespace
 
-std::uint32_t RescaledYMax(double s, std::uint32_t current, bool logAxis) {
-    s = std::min(s, static_cast<double>(kMaxAxisValue));
-    if (s <= 0) s = current;
-    if (s <= 0) return 10;
-    double y;
-    if (logAxis) {
-        y = std::pow(10.0, std::ceil(std::log10(s)));
-    } else {
-        const double b = std::pow(10.0, std::trunc(std::log10(s)));
-        // Two significant digits, rounded up: whole tenths of the leading decade times b
-        // (b / 10 is exact for b >= 10, so 101 gives 110, not 111).
-        const double tenths = std::ceil(10.0 * s / b);
-        y = b >= 10 ? tenths * (b / 10) : std::ceil(tenths / 10 * b);
-    }
-    y = std::min(y, static_cast<double>(kMaxAxisValue));
-    auto v = static_cast<std::uint32_t>(y);
-    if (v <= 1) v = 10;
-    return v;
-}
-
 TLMLineGraph::TLMLineGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* list, int idx)
     : TLMGraph(owner, ctx, list, idx) {
     kind = kLineGraph;
@@ -69,6 +47,11 @@ void TLMLineGraph::SetBinning(int xBins, int yBins, int ySumType, int xSumType, 
     xCumType = static_cast<std::uint16_t>(xCum);
 }
 
+void TLMLineGraph::Configure(const DiagramDesc& d) {
+    TLMGraph::Configure(d);
+    SetBinning(d.xBinNum, d.yBinNum, d.yBinSumType, d.xBinSumType, d.yCumType, d.xCumType);
+}
+
 std::uint32_t TLMLineGraph::BinCount() const {
     return area.right > area.left ? static_cast<std::uint32_t>(area.right - area.left) : 0;
 }
@@ -76,7 +59,7 @@ std::uint32_t TLMLineGraph::BinCount() const {
 bool TLMLineGraph::BinHeight(float v, int& h) const {
     if (yLog) {
         if (v == 0) return false;
-        h = TruncPixel((std::log10(static_cast<double>(v)) - Log10Of(yMin)) * yScale);
+        h = TruncPixel((std::log10(static_cast<double>(v)) - AxisLog10(yMin)) * yScale);
         if (h == 0) h = TruncPixel(0.1 * yScale);
     } else {
         h = TruncPixel((static_cast<double>(v) - yMin) * yScale);
@@ -121,7 +104,7 @@ void TLMLineGraph::ComputeBins() {
     const auto xp = static_cast<std::uint32_t>(xParam), yp = static_cast<std::uint32_t>(yParam);
     const bool xPar = xParam == kParParametric && setup, yPar = yParam == kParParametric && setup;
     const double lo = xMin, hi = xMax, yLo = yMin;
-    const double minimum = xLog ? Log10Of(xMin) : lo;
+    const double minimum = xLog ? AxisLog10(xMin) : lo;
     const int sumType = yBinSumType;
     const std::int64_t last = static_cast<std::int64_t>(binCount) - 1;
     std::int32_t eventCount = 0;
@@ -149,17 +132,12 @@ void TLMLineGraph::ComputeBins() {
             const std::uint32_t curve = byChannel ? h.channel - 1u : 0u;
             if (!(lo <= x && x <= hi && y >= yLo)) continue;
             if constexpr (kFull) {
-                if (xLog) x = Log10Of(x);
+                if (xLog) x = AxisLog10(x);
             }
-            std::int64_t bin = static_cast<std::int64_t>(std::floor((x - minimum) * binScale));
-            if (bin >= last) bin = last;
+            const std::int64_t bin = BinIndex(x, minimum, binScale, last);
             if (bin < 0) continue;
-            TBin& b = out[static_cast<std::size_t>(curve) * binCount + static_cast<std::size_t>(bin)];
-            const auto v = static_cast<float>(y);
-            if constexpr (kSum == kSumAve || kSum == kSumSum) b.value += v;
-            else if constexpr (kSum == kSumMax) b.value = std::max(b.value, v);
-            else if constexpr (kSum == kSumMin) b.value = std::min(b.value, v);
-            b.hits += 1;
+            AddToBin<kSum>(out[static_cast<std::size_t>(curve) * binCount + static_cast<std::size_t>(bin)],
+                           static_cast<float>(y));
         }
     };
     auto bySum = [&]<bool kFull>() {
@@ -175,21 +153,12 @@ void TLMLineGraph::ComputeBins() {
     else bySum.template operator()<false>();
 
     double peak = 0;
-    for (std::uint32_t c = 0; c < curveCount; ++c) {
-        TBin* row = bins.data() + static_cast<std::size_t>(c) * binCount;
-        if (sumType == kSumAve)
-            for (std::uint32_t j = 0; j < binCount; ++j)
-                row[j].value = row[j].hits != 0 ? row[j].value / row[j].hits : 0.0f;
-        if (yCumType == kCumMinMax)
-            for (std::uint32_t j = 1; j < binCount; ++j) row[j].value += row[j - 1].value;
-        else if (yCumType == kCumMaxMin)
-            for (std::uint32_t j = binCount - 1; j-- > 0;) row[j].value += row[j + 1].value;
-        if (yCumType != kCumIgnore)
-            for (std::uint32_t j = 0; j < binCount; ++j) peak = std::max(peak, static_cast<double>(row[j].value));
-    }
+    for (std::uint32_t c = 0; c < curveCount; ++c)
+        peak = std::max(peak, FinishBins(bins.data() + static_cast<std::size_t>(c) * binCount, binCount, sumType,
+                                         yCumType));
     yMax = RescaledYMax(peak, yMax, yLog);
     const double hgt = area.bottom - area.top;
-    yScale = yLog ? hgt / (Log10Of(yMax) - Log10Of(yMin)) : hgt / (static_cast<double>(yMax) - yMin);
+    yScale = yLog ? hgt / (AxisLog10(yMax) - AxisLog10(yMin)) : hgt / (static_cast<double>(yMax) - yMin);
 }
 
 void TLMLineGraph::DrawData(QImage& img, QPainter& p) {
@@ -268,7 +237,7 @@ void TLMLineGraph::DrawOwnYLabels(QImage&, QPainter& p) {
     if (yLog) {
         const int e = TruncPixel(std::log10(static_cast<double>(yMax)));
         for (int i = 1; i <= e - 1; ++i)
-            label(t + TruncPixel((i - Log10Of(yMin)) * yScale) - h / 2,
+            label(t + TruncPixel((i - AxisLog10(yMin)) * yScale) - h / 2,
                   std::to_string(static_cast<std::uint64_t>(std::pow(10.0, e - i))));
     } else {
         for (int i = 1; i <= 4; ++i) {
@@ -281,17 +250,12 @@ void TLMLineGraph::DrawOwnYLabels(QImage&, QPainter& p) {
 TLMHistgrGraph::TLMHistgrGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* list, int idx)
     : TLMLineGraph(owner, ctx, list, idx) {
     kind = kHistogram;
-    if (xBinNum == 0) xBinNum = 100;
+    if (xBinNum == 0) xBinNum = kDefaultHistogramBins;
 }
 
-std::uint32_t TLMHistgrGraph::BinCount() const { return xBinNum < 1 ? 100u : xBinNum; }
+std::uint32_t TLMHistgrGraph::BinCount() const { return xBinNum < 1 ? kDefaultHistogramBins : xBinNum; }
 
-long double TLMHistgrGraph::XBinScale() const {
-    const long double n = BinCount();
-    if (xLog) return n / (std::log10(static_cast<long double>(xMax == 0 ? 1 : xMax)) -
-                          std::log10(static_cast<long double>(xMin == 0 ? 1 : xMin)));
-    return n / (static_cast<long double>(xMax) - xMin);
-}
+long double TLMHistgrGraph::XBinScale() const { return HistogramBinScale(BinCount(), xMin, xMax, xLog); }
 
 void TLMHistgrGraph::DrawCurves(QImage&, QPainter& p) {
     if (yCumType == kCumIgnore || binCount == 0) return;

@@ -5,23 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "diagrams/Binning.h"
 #include "plots/TLMGraph.h"
 
 namespace ae {
-
-enum BinSumType : int { kSumIgnore = 0, kSumAve = 1, kSumMax = 2, kSumMin = 3, kSumSum = 4 };
-enum CumType : int { kCumIgnore = 0, kCumNone = 1, kCumMinMax = 2, kCumMaxMin = 3 };
-
-inline constexpr std::uint32_t kMaxAxisValue = 4294967294u;
-
-// y max after a redraw from the peak bin value: two significant digits rounded up on a linear
-// axis, the next decade on a log one; a peak of 0 keeps `current`.
-std::uint32_t RescaledYMax(double peak, std::uint32_t current, bool logAxis);
-
-struct TBin {
-    float value = 0;
-    float hits = 0;
-};
 
 class TLMLineGraph : public TLMGraph {
     Q_OBJECT
@@ -39,6 +26,8 @@ public:
     std::vector<TBin> bins;  // curveCount × binCount, curve-major
 
     void SetBinning(int xBins, int yBins, int ySumType, int xSumType, int yCum, int xCum);
+    // The axes and the binning of the description.
+    void Configure(const DiagramDesc& d) override;
     const TBin& Bin(std::uint32_t curve, std::uint32_t j) const { return bins[curve * binCount + j]; }
 
     virtual void DrawCurves(QImage& img, QPainter& p);

@@ -58,17 +58,11 @@ TLMGraph* TLMTabSheet::AddDiagram(const DiagramDesc& d) {
     if (slot == plotList.size()) return nullptr;
     const int idx = static_cast<int>(slot);
     TLMGraph* g = nullptr;
-    if (d.grType == kPointPlot) {
-        g = new TLMPointGraph(surface, ctx_, &plotList, idx);
-    } else {
-        TLMLineGraph* line = d.grType == kLineGraph ? new TLMLineGraph(surface, ctx_, &plotList, idx)
-                                                    : new TLMHistgrGraph(surface, ctx_, &plotList, idx);
-        line->SetBinning(d.xBinNum, d.yBinNum, d.yBinSumType, d.xBinSumType, d.yCumType, d.xCumType);
-        g = line;
-    }
+    if (d.grType == kPointPlot) g = new TLMPointGraph(surface, ctx_, &plotList, idx);
+    else if (d.grType == kLineGraph) g = new TLMLineGraph(surface, ctx_, &plotList, idx);
+    else g = new TLMHistgrGraph(surface, ctx_, &plotList, idx);
     try {
-        g->Configure(TRect{d.pl, d.pt, d.pr, d.pb}, d.title, d.specialChannels, d.yLog, d.yMax, d.yMin, d.yPar,
-                     d.xLog, d.xMax, d.xMin, d.xPar, d.noColor);
+        g->Configure(d);
     } catch (...) {
         delete g;
         throw;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/AAnalysisDoc.h"
-#include "plots/DiagramFile.h"
+#include "diagrams/DiagramFile.h"
 #include "plots/TLMGraph.h"
 #include "plots/TPlotContext.h"
 

@@ -4,7 +4,7 @@
 
 #include "PlotRig.h"
 #include "UiTestMain.h"
-#include "plots/PlotColors.h"
+#include "diagrams/PlotColors.h"
 
 using namespace ae;
 using namespace ae::test;

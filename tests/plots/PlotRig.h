@@ -72,7 +72,11 @@ struct PlotRig : AAnalysisView {
             std::uint32_t yMax, bool xLog = false, bool yLog = false, TRect cell = {0, 0, 1, 1}) {
         auto* g = new G(&host, ctx, &list, 0);
         g->SetScaleFactor(1.0);
-        g->Configure(cell, "Plot", "", yLog, yMax, yMin, yPar, xLog, xMax, xMin, xPar, false);
+        DiagramDesc d;
+        d.pl = cell.left, d.pt = cell.top, d.pr = cell.right, d.pb = cell.bottom;
+        d.xPar = xPar, d.xMin = xMin, d.xMax = xMax, d.xLog = xLog;
+        d.yPar = yPar, d.yMin = yMin, d.yMax = yMax, d.yLog = yLog;
+        g->Configure(d);
         g->Layout();
         made.push_back(g);
         return g;

@@ -1,4 +1,4 @@
-#include "plots/PlotColors.h"
+#include "diagrams/PlotColors.h"
 
 #include <array>
 

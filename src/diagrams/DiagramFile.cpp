@@ -1,4 +1,4 @@
-#include "plots/DiagramFile.h"
+#include "diagrams/DiagramFile.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,9 +1,8 @@
-// The diagram system file read into plain structs, and the y max rule of the line graph.
+// The diagram system file read into plain structs.
 #include <gtest/gtest.h>
 
 #include "TestBytes.h"
-#include "plots/DiagramFile.h"
-#include "plots/TLMLineGraph.h"
+#include "diagrams/DiagramFile.h"
 
 namespace ae {
 namespace {
@@ -134,29 +133,6 @@ TEST(DiagramFile, BuiltInConfiguration) {
     EXPECT_EQ(d[2].pb, 3);
     EXPECT_EQ(d[0].xMax, 1000u);
 }
-
-struct YMaxCase {
-    double peak;
-    std::uint32_t current;
-    bool log;
-    std::uint32_t expected;
-};
-
-class YMaxRule : public testing::TestWithParam<YMaxCase> {};
-
-TEST_P(YMaxRule, RaisesToTwoSignificantDigits) {
-    EXPECT_EQ(RescaledYMax(GetParam().peak, GetParam().current, GetParam().log), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(LineGraph, YMaxRule,
-                         testing::Values(YMaxCase{37, 100, false, 37}, YMaxCase{251, 100, false, 260},
-                                         YMaxCase{1234, 100, false, 1300},
-                                         YMaxCase{101, 100, false, 110},  // not 111 from 1.1 × 100
-                                         YMaxCase{1001, 100, false, 1100}, YMaxCase{3.7, 100, false, 4},
-                                         YMaxCase{0, 250, false, 250},  // a peak of 0 keeps y max
-                                         YMaxCase{0.5, 100, false, 10},  // 1 becomes 10
-                                         YMaxCase{1e12, 100, false, kMaxAxisValue},
-                                         YMaxCase{251, 100, true, 1000}, YMaxCase{1000, 100, true, 1000}));
 
 }  // namespace
 }  // namespace ae
