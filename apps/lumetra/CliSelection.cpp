@@ -21,9 +21,9 @@ ATestSetup LoadSetupForCommand(const std::string& path) {
 }
 
 void OpenForCommand(AAnalysisDoc& doc, const std::string& file, const std::string& setupPath,
-                    const SelectionArgs& args) {
+                    std::ostream& err, const SelectionArgs& args) {
     doc.Setup() = LoadSetupForCommand(setupPath);
-    LoadForCommand(doc.DataSet(), file);
+    LoadForCommand(doc.DataSet(), file, err);
     ApplySelectionArgs(doc, args);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the selection commands (list, stats, save) share: an analysis document with the test
 // setup of --setup, the data file, the view of --events, --shadows, --channels and the frames.
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,10 @@ struct SelectionArgs {
 
 // Loads the test setup of `setupPath` and the data file into `doc`, sets the command line's
 // view (event view, shadow hits, the checked channels) in its options and adds the frames.
-// A bad setup, file or argument and hits out of time order in event mode are CliErrors.
+// A bad setup, file or argument and hits out of time order in event mode are CliErrors; a
+// load that stopped early is warned about on `err`.
 void OpenForCommand(AAnalysisDoc& doc, const std::string& file, const std::string& setupPath,
-                    const SelectionArgs& args);
+                    std::ostream& err, const SelectionArgs& args);
 // The view and frames of OpenForCommand on a document whose data file is already open.
 void ApplySelectionArgs(AAnalysisDoc& doc, const SelectionArgs& args);
 

@@ -26,10 +26,10 @@ const CommandRegistration reg{10, [](CLI::App& app, Context& ctx) {
         try {
             description = DescribeDataFile(*file);
         } catch (const EDataFileText& e) {
-            throw CliError(e.what());
+            throw CliError(DataFileMessage(e));
         }
         LMDataSet dataSet;
-        LoadForCommand(dataSet, *file);
+        LoadForCommand(dataSet, *file, ctx.err);
         ctx.out << description;
         if (!description.empty() && description.back() != '\n') ctx.out << '\n';
         ctx.out << "Records: " << dataSet.RecordCount() << '\n'

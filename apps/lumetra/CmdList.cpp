@@ -33,7 +33,7 @@ struct ListArgs {
 void RunList(const ListArgs& a, Context& ctx) {
     ScriptedPrompt prompt;
     AAnalysisDoc doc(prompt);
-    OpenForCommand(doc, a.file, a.setup, {a.frames, a.channels, a.events, a.shadows});
+    OpenForCommand(doc, a.file, a.setup, ctx.err, {a.frames, a.channels, a.events, a.shadows});
     const LMDataSet& ds = doc.DataSet();
     const ATestSetup& setup = doc.Setup();
 

@@ -133,6 +133,7 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     const bool loaded = pages.OpenDataFile(a.file);
     if (!prompt.shown.empty()) throw CliError(prompt.shown.front().text);
     if (!loaded) throw CliError(LangText("StrFileLoadErr"));
+    WarnIfStoppedEarly(doc.DataSet(), ctx.err);
     ApplySelectionArgs(doc, {a.frames, a.channels, a.events, a.shadows});
     const auto sheets = pages.Pages();
     if (a.page < 1 || a.page > static_cast<int>(sheets.size()))

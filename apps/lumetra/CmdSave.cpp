@@ -2,6 +2,7 @@
 // with OR, then deleted).
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "CliSelection.h"
 #include "Lumetra.h"
 #include "analysis/AAnalysisDoc.h"
+#include "datafiles/LMDataSet.h"
+#include "shell/LangText.h"
 #include "shell/ScriptedPrompt.h"
 
 namespace ae::cli {
@@ -19,12 +22,23 @@ struct SaveArgs {
     std::string dest;
     std::vector<std::string> frames;
     std::string channels;
+    bool force = false;
 };
 
-void RunSave(const SaveArgs& a) {
+// True when `dest` names the loaded file itself (any spelling of it, a link to it).
+bool IsLoadedFile(const std::string& file, const std::string& dest) {
+    std::error_code ec;
+    return std::filesystem::exists(dest, ec) && std::filesystem::equivalent(file, dest, ec);
+}
+
+void RunSave(const SaveArgs& a, Context& ctx) {
     ScriptedPrompt prompt;
     AAnalysisDoc doc(prompt);
-    OpenForCommand(doc, a.file, {}, {a.frames, a.channels, false, false});
+    OpenForCommand(doc, a.file, {}, ctx.err, {a.frames, a.channels, false, false});
+    // A load that stopped at a damaged record would cut the file there when saved over it.
+    const LMDataSet& ds = doc.DataSet();
+    if (ds.stoppedAt && !a.force && IsLoadedFile(a.file, a.dest))
+        throw CliError(LangFormat("StrSaveOntoDamaged", std::to_string(*ds.stoppedAt)));
     if (doc.Selection().HasFrames()) {
         doc.AddToGroupedOr();
         doc.DeleteGrouped();
@@ -33,7 +47,7 @@ void RunSave(const SaveArgs& a) {
 }
 
 const CommandRegistration reg{
-    40, [](CLI::App& app, Context&) {
+    40, [](CLI::App& app, Context& ctx) {
         auto a = std::make_shared<SaveArgs>();
         CLI::App* c = app.add_subcommand(
             "save", "Save the data file without the hits inside the --delete frames");
@@ -42,7 +56,8 @@ const CommandRegistration reg{
         c->add_option("--delete", a->frames,
                       "frame XPAR:XMIN:XMAX,YPAR:YMIN:YMAX whose hits are deleted (up to 8)");
         c->add_option("--channels", a->channels, "channels of the frames, e.g. 1-4,7,9-12");
-        c->callback([a] { RunSave(*a); });
+        c->add_flag("--force", a->force, "replace the loaded file even when its load stopped early");
+        c->callback([&ctx, a] { RunSave(*a, ctx); });
     }};
 
 }  // namespace

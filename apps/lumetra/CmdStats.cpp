@@ -56,7 +56,7 @@ void WriteTable(ATestStat& stat, int table, std::ostream& out) {
 void RunStats(const StatsArgs& a, Context& ctx) {
     ScriptedPrompt prompt;
     AAnalysisDoc doc(prompt);
-    OpenForCommand(doc, a.file, a.setup, {a.frames, a.channels, a.events, false});
+    OpenForCommand(doc, a.file, a.setup, ctx.err, {a.frames, a.channels, a.events, false});
     const LMDataSet& ds = doc.DataSet();
     const ATestSetup& setup = doc.Setup();
 

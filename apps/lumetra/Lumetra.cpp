@@ -24,14 +24,24 @@ CommandRegistration::CommandRegistration(int order, CommandSetup setup) {
     Registry().emplace_back(order, std::move(setup));
 }
 
-void LoadForCommand(LMDataSet& dataSet, const std::string& fileName) {
+std::string DataFileMessage(const std::exception& e) {
+    if (const auto* t = dynamic_cast<const EDataFileText*>(&e); t && t->key) return LangFormat(t->key, t->path);
+    return e.what();
+}
+
+void LoadForCommand(LMDataSet& dataSet, const std::string& fileName, std::ostream& err) {
     try {
         LoadDataSet(dataSet, fileName);
     } catch (const EDataFileText& e) {
-        throw CliError(e.what());
+        throw CliError(DataFileMessage(e));
     } catch (const EDataLoadFailed& e) {
         throw CliError(LangText("StrFileLoadErr") + " (" + e.what() + ")");
     }
+    WarnIfStoppedEarly(dataSet, err);
+}
+
+void WarnIfStoppedEarly(const LMDataSet& dataSet, std::ostream& err) {
+    if (dataSet.stoppedAt) err << LangFormat("StrDataFileStoppedAt", std::to_string(*dataSet.stoppedAt)) << '\n';
 }
 
 int RunLumetra(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

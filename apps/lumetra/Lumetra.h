@@ -37,7 +37,12 @@ struct CommandRegistration {
 
 // Loads a data file for a command; every load failure becomes a CliError with the text the
 // windows show ("Data file doesn't exist", "Unknown data type..", the "StrFileLoadErr" text).
-void LoadForCommand(LMDataSet& dataSet, const std::string& fileName);
+// A load that stopped before the end of the file writes a warning naming the byte to `err`.
+void LoadForCommand(LMDataSet& dataSet, const std::string& fileName, std::ostream& err);
+// The warning of a load that stopped before the end of its file, naming the byte.
+void WarnIfStoppedEarly(const LMDataSet& dataSet, std::ostream& err);
+// The text of a load or information error, from the language file when it has a key.
+std::string DataFileMessage(const std::exception& e);
 
 // Runs the command line in-process; returns the exit status.
 int RunLumetra(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -60,7 +60,7 @@ bool AAnalysisDoc::Open(const std::string& path) {
         LoadDataSet(dataSet_, path);
         ok = true;
     } catch (const EDataFileText& e) {
-        prompt_.Message(LangText("StrWarning"), e.what(), PromptIcon::Warning);
+        prompt_.Message(LangText("StrWarning"), e.key ? LangFormat(e.key, e.path) : e.what(), PromptIcon::Warning);
     } catch (...) {  // a reader error, memory exhaustion
         prompt_.Message(LangText("StrWarning"), LangText("StrFileLoadErr"), PromptIcon::Warning);
     }

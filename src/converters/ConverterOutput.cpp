@@ -10,13 +10,17 @@
 #endif
 
 #include "converters/DispWriter.h"
+#include "datafiles/RegularFile.h"
 #include "shell/LangText.h"
 
 namespace ae::conv {
 
 namespace fs = std::filesystem;
 
-SourceStream::SourceStream(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+SourceStream::SourceStream(const std::string& path) {
+    OpenProblem problem = OpenProblem::None;
+    file_ = OpenRegularFile(path, problem);
+    if (problem == OpenProblem::NotRegular) throw EDError(LangFormat("StrDataFileNotRegular", path));
     if (!file_) throw EDError(LangText("SrcOpenErr"));
 }
 

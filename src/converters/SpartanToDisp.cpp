@@ -7,6 +7,8 @@
 
 #include "converters/ConverterOutput.h"
 #include "converters/Converters.h"
+#include "datafiles/LMDataSet.h"
+#include "shell/LangText.h"
 
 namespace ae {
 
@@ -32,6 +34,8 @@ void ConvertSpartanToDisp(const AcquisitionParams& params, const std::string& so
     CheckAcquisitionParams(params);
     ValidateConverterPaths(ConverterKind::Spartan, source, dest);
     conv::SourceStream in(source);
+    // The Spartan 3000 format test decides, as for the reader of the data files.
+    if (!IsSpartan3000File(in.get())) throw EDError(LangText("SrcNotSpartan"));
     conv::DestinationFile out(dest);
     BlockIO reader(in.get());
     BlockIO& w = out.Writer();

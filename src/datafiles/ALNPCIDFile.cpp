@@ -370,7 +370,7 @@ void ALNPCIDFile::Finish() {
         io.WriteLE32(b.offset);
         io.WriteLE32(b.size);
     }
-    io.Write(h.configData.data(), h.configData.size());
+    if (!h.configData.empty()) io.Write(h.configData.data(), h.configData.size());
     io.Flush();
 }
 

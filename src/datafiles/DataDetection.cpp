@@ -44,12 +44,16 @@ bool IsAlineIsaFile(std::FILE* stream) { return AlineSignature(stream, 3844, 0x1
 
 bool IsAlinePciFile(std::FILE* stream) { return AlineSignature(stream, 3960, 0x1515CFCF); }
 
-bool IsSpartan3000File(std::FILE* stream) {
-    const auto h = Head(stream, 512);
-    if (h.size() < 512 || IsText(h.data(), 512)) return false;
+bool IsSpartan3000Header(const std::uint8_t* h, std::size_t size) {
+    if (size < 512 || IsText(h, 512)) return false;
     if (!IsText(&h[20], 17) || !IsText(&h[40], 6)) return false;
     const int n = h[46];
     return n >= 1 && n <= 40 && IsText(&h[47], n - 2);
+}
+
+bool IsSpartan3000File(std::FILE* stream) {
+    const auto h = Head(stream, 512);
+    return IsSpartan3000Header(h.data(), h.size());
 }
 
 bool IsDispFile(std::FILE* stream) {

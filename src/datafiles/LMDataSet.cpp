@@ -13,7 +13,9 @@
 #include <sstream>
 #include <utility>
 
+#include "datafiles/ALNPCIDFile.h"
 #include "datafiles/DataFormats.h"
+#include "datafiles/RegularFile.h"
 
 namespace ae {
 namespace {
@@ -26,8 +28,20 @@ struct StreamCloser {
 };
 using Stream = std::unique_ptr<std::FILE, StreamCloser>;
 
+// The file as a stream; a path that names no readable regular file raises the message
+// that tells the user why.
 Stream OpenForReading(const std::string& path) {
-    return Stream(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
+    OpenProblem problem = OpenProblem::None;
+    Stream s(OpenRegularFile(path, problem));
+    switch (problem) {
+    case OpenProblem::None: break;
+    case OpenProblem::NoAccess:
+        throw EDataFileText(EDataFileText::kNoReadAccess, path, "The data file cannot be read (no read permission)");
+    case OpenProblem::NotRegular:
+        throw EDataFileText(EDataFileText::kNotRegular, path, "Not a data file but a folder, pipe or device");
+    default: throw EDataFileText("Data file doesn't exist");
+    }
+    return s;
 }
 
 // Opens the file and its reader, as loading and describing do.
@@ -39,15 +53,17 @@ struct OpenedFile {
 
 OpenedFile OpenDataFile(const std::string& fileName) {
     OpenedFile f;
-    std::error_code ec;
-    if (std::filesystem::is_directory(fileName, ec)) throw EDataFileText("Data file doesn't exist");
     f.stream = OpenForReading(fileName);
-    if (!f.stream) throw EDataFileText("Data file doesn't exist");
     const auto type = DetectDataType(f.stream.get());
     if (!type) throw EDataFileText("Unknown data type..");
     f.dataType = *type;
     f.reader = MakeReader(*type, f.stream.get());
     if (!f.reader) throw EDataFileText("Unknown data type..");
+    // An A-Line PCI header cut short (or with counts beyond the file) leaves no place where
+    // records could start: the file is damaged, not empty.
+    if (auto* pci = dynamic_cast<ALNPCIDFile*>(f.reader.get()); pci && !pci->HeaderComplete()) {
+        throw EDataFileText(EDataFileText::kHeaderDamaged, fileName, "The data file is damaged: its header is incomplete");
+    }
     return f;
 }
 
@@ -214,6 +230,8 @@ void LMDataSet::Clear() {
     recordCount_ = hitCount = timeMarkCount = 0;
     eventCount = framedCount = groupedCount = deletedCount = 0;
     maxTime = timeAxisEnd = 0;
+    stoppedAt.reset();
+    fileSize = 0;
     timeMarks.clear();
     timeMarks.shrink_to_fit();
     store_.Free();
@@ -248,7 +266,9 @@ void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
         double maxTime = 0;
         std::uint32_t hits = 0, marks = 0;
         std::uint32_t filled = 0;
+        std::uint64_t readTo = reader.Position();  // end of the last whole record read
         for (; filled < dataSet.recordCount_ && reader.ReadNext(); ++filled) {
+            readTo = reader.Position();
             LMShortHit& r = *new (records + filled) LMShortHit();
             reader.FillShortHit(r);
             hits += r.kind == kHit;
@@ -264,6 +284,11 @@ void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
         }
         // Entries no record filled stay Empty.
         for (std::uint32_t i = filled; i < dataSet.recordCount_; ++i) new (records + i) LMShortHit();
+        // Records after the end of the data are not loaded but are saved; reading stops for
+        // good at the first one that cannot be read whole.
+        while (reader.ReadNext()) readTo = reader.Position();
+        dataSet.fileSize = reader.StreamSize();
+        if (readTo < dataSet.fileSize) dataSet.stoppedAt = readTo;
         dataSet.hitCount = hits;
         dataSet.timeMarkCount = marks;
         dataSet.maxTime = maxTime;
@@ -287,7 +312,8 @@ void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
 }
 
 void SaveDataSet(LMDataSet& dataSet, const std::string& destName) {
-    Stream source = OpenForReading(dataSet.fileName);
+    OpenProblem problem = OpenProblem::None;
+    Stream source(OpenRegularFile(dataSet.fileName, problem));
     if (!source) throw EDataSaveFailed(EDataSaveFailed::kOpenFailed, dataSet.fileName, "Cannot open the data file");
     // The format the data set was loaded as: a file may pass the tests of several formats,
     // and A-Line ISA files cannot be saved. The file must still pass its own test.
@@ -324,7 +350,12 @@ void SaveDataSet(LMDataSet& dataSet, const std::string& destName) {
     writer.reset();
     reader.reset();
     if (!flushed || !out.Commit()) throw EDataSaveFailed(EDataSaveFailed::kWriteFailed, destName, "Error writing the file");
-    if (ontoSource) dataSet.RemoveDeleted();
+    if (ontoSource) {
+        dataSet.RemoveDeleted();
+        // The file now holds what was loaded and nothing after it.
+        dataSet.stoppedAt.reset();
+        dataSet.fileSize = std::filesystem::file_size(destName, ec);
+    }
 }
 
 std::string DescribeDataFile(const std::string& fileName) {

@@ -25,10 +25,18 @@ enum DataType : std::int32_t {
 const char* DataTypeName(std::int32_t dataType);
 
 // A load or information error whose text is shown to the user as it stands
-// ("Data file doesn't exist", "Unknown data type..").
+// ("Data file doesn't exist", "Unknown data type.."), or, when `key` is set, the message of
+// that key in the language files ("%s" stands for `path`); what() is then an English fallback.
 class EDataFileText : public std::runtime_error {
 public:
+    static constexpr const char* kNoReadAccess = "StrDataFileNoAccess";
+    static constexpr const char* kNotRegular = "StrDataFileNotRegular";
+    static constexpr const char* kHeaderDamaged = "StrDataFileHeaderDamaged";
     using std::runtime_error::runtime_error;
+    EDataFileText(const char* messageKey, const std::string& file, const std::string& english)
+        : std::runtime_error(english + ": " + file), key(messageKey), path(file) {}
+    const char* key = nullptr;
+    std::string path;
 };
 // Reading the records failed part-way (memory exhaustion, a reader error): the data set is
 // cleared and the caller shows the "StrFileLoadErr" text. what() holds the cause.
@@ -101,6 +109,11 @@ public:
     double maxTime = 0;
     double timeAxisEnd = 0;
     std::vector<AETime> timeMarks;
+    // Byte offset at which reading stopped while bytes of the file were left unread (a
+    // damaged length or count, a record cut short); empty when the file was read to its end.
+    // A save copies only what lies before it.
+    std::optional<std::uint64_t> stoppedAt;
+    std::uint64_t fileSize = 0;
 
 private:
     friend void LoadDataSet(LMDataSet& dataSet, const std::string& fileName);
@@ -119,6 +132,8 @@ bool IsText(const std::uint8_t* bytes, long n);
 bool IsAlineIsaFile(std::FILE* stream);
 bool IsAlinePciFile(std::FILE* stream);
 bool IsSpartan3000File(std::FILE* stream);
+// The Spartan 3000 test on the first `size` bytes of a file.
+bool IsSpartan3000Header(const std::uint8_t* bytes, std::size_t size);
 bool IsDispFile(std::FILE* stream);
 
 // The reader (or writer) class of a format on an open stream; null for a type without a class.

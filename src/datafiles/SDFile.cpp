@@ -33,7 +33,9 @@ SDFile::SDFile(std::FILE* stream) : AWDiskFile(stream) {
 }
 
 SDFile::SDFile(const SDFile& reader, std::FILE* stream) : AWDiskFile(stream) {
-    if (reader.HeaderTextValid()) header_ = reader.header_;
+    // A header that the format test recognises is kept as well, so that the written file
+    // opens again as Spartan 3000.
+    if (reader.HeaderTextValid() || IsSpartan3000Header(reader.header_.data(), kHeaderSize)) header_ = reader.header_;
     io.Seek(kFirstRecord);
 }
 

@@ -49,7 +49,8 @@ public:
 
     // Reader: keeps a copy of the first 512 bytes (zeros past the end of a short file).
     explicit SDFile(std::FILE* stream);
-    // Writer on `stream`: takes the reader's header when that header is valid, else zeros;
+    // Writer on `stream`: takes the reader's header when that header is valid or passes the
+    // format test, else zeros;
     // Finish fills in the counts and times of what was appended.
     SDFile(const SDFile& reader, std::FILE* stream);
 

@@ -36,6 +36,15 @@ std::string Trimmed(const std::string& text) {
     return text.substr(b, e - b + 1);
 }
 
+// A number for a single-precision field: one beyond its range would be stored as infinite
+// and not read back.
+bool ParseSingle(const std::string& text, float& value) {
+    double d = 0;
+    if (!ParseSetupFloat(text, d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+    value = static_cast<float>(d);
+    return true;
+}
+
 class IniReader {
 public:
     explicit IniReader(const CSimpleIniA& ini) : ini_(ini) {}
@@ -70,7 +79,9 @@ public:
         return v && ParseSetupFloat(v, d) ? d : def;
     }
     float Float(const char* section, const char* key, float def) const {
-        return static_cast<float>(Double(section, key, def));
+        const char* v = ini_.GetValue(section, key, nullptr);
+        float f = 0;
+        return v && ParseSingle(v, f) ? f : def;
     }
 
 private:
@@ -98,14 +109,14 @@ std::vector<AHold> ReadHolds(const CSimpleIniA& ini) {
         if (pieces.size() < 5) continue;
         AHold h;
         h.label = pieces[0];
-        double numbers[4];
+        float numbers[4];
         bool ok = true;
-        for (int i = 0; i < 4 && ok; ++i) ok = ParseSetupFloat(pieces[static_cast<std::size_t>(i) + 1], numbers[i]);
+        for (int i = 0; i < 4 && ok; ++i) ok = ParseSingle(pieces[static_cast<std::size_t>(i) + 1], numbers[i]);
         if (!ok) continue;
-        h.pressure = static_cast<float>(numbers[0]);
-        h.start = static_cast<float>(numbers[1]);
-        h.length = static_cast<float>(numbers[2]);
-        h.delay = static_cast<float>(numbers[3]);
+        h.pressure = numbers[0];
+        h.start = numbers[1];
+        h.length = numbers[2];
+        h.delay = numbers[3];
         holds.push_back(std::move(h));
     }
     return holds;

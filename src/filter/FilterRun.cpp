@@ -7,6 +7,8 @@
 #include <optional>
 #include <type_traits>
 
+#include <unistd.h>
+
 #include "datafiles/AWDiskFile.h"
 #include "datafiles/LDFile.h"
 #include "datafiles/LMDataSet.h"
@@ -232,12 +234,17 @@ FilterRunResult RunFilter(AFilter& filter, const FilterRunOptions& options, User
     if (sourceText.empty()) Fail("ERR_NO_SOURCE_FILE");
     fs::path source = resolve(sourceText);
     std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) Fail("ERR_SOURCE_FILE_NOT_EXIST");
+    if (!fs::exists(source, ec)) Fail("ERR_SOURCE_FILE_NOT_EXIST");
+    // A pipe would block the run, and a folder or a device is no data file.
+    if (!fs::is_regular_file(source, ec)) throw EFilter(LangFormat("StrDataFileNotRegular", source.string()));
     std::string destText = filter.destination.empty() ? sourceText : filter.destination;
     const fs::path dest = resolve(destText);
 
     RunFiles files;
     if (SamePath(source, dest, sourceText, destText)) {
+        // In place, the backup and the result are both written beside the source.
+        const fs::path folder = source.has_parent_path() ? source.parent_path() : fs::path(".");
+        if (::access(folder.c_str(), W_OK) != 0) Fail("ERR_FOLDER_READ_ONLY");
         if (!prompt.AskYesNoWarning(LangText("TITLE_ATTEN"), LangText("MSG_EQUAL_FILES"))) Fail("ERR_STOP_BY_USER");
         fs::path bak = source;
         bak.replace_extension(".BAK");
@@ -271,7 +278,7 @@ FilterRunResult RunFilter(AFilter& filter, const FilterRunOptions& options, User
     else if (IsAlinePciFile(files.src)) type = kDataAlinePci;
     std::unique_ptr<AWDiskFile> reader = type ? MakeReader(*type, files.src) : nullptr;
     std::unique_ptr<AWDiskFile> writer = reader ? MakeWriter(*reader, *type, files.dst) : nullptr;
-    if (!reader || !writer) Fail("ERR_FILE_TYPE_UNKNOWN");
+    if (!reader || !writer) Fail(IsAlineIsaFile(files.src) ? "ERR_FILE_TYPE_CANT_BE_FILTER" : "ERR_FILE_TYPE_UNKNOWN");
     step(RunStep::kDetected);
     if (!reader->CanBeFiltered()) Fail("ERR_FILE_CANT_BE_FILTER");
 

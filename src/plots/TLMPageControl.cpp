@@ -51,7 +51,9 @@ void TLMTabSheet::resizeEvent(QResizeEvent* e) { surface->resize(e->size()); }
 
 TLMGraph* TLMTabSheet::AddDiagram(const DiagramDesc& d) {
     const int cols = ctx_.gridCols, rows = ctx_.gridRows;
-    if (!(d.pl <= cols && d.pr <= cols && d.pt <= rows && d.pb <= rows)) return nullptr;
+    // Cells outside the grid on either side are skipped before any arithmetic on them.
+    const auto inGrid = [](int v, int n) { return v >= 0 && v <= n; };
+    if (!(inGrid(d.pl, cols) && inGrid(d.pr, cols) && inGrid(d.pt, rows) && inGrid(d.pb, rows))) return nullptr;
     if (d.grType < 0 || d.grType > 2) return nullptr;
     std::size_t slot = 0;
     while (slot < plotList.size() && plotList[slot]) ++slot;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cmath>
@@ -247,15 +248,11 @@ struct SpartanHeaderCase {
 };
 
 TEST_F(Conversion, SpartanHeadersWithoutRecords) {
-    Bytes full = SpartanHeader(0, "01/02/03 04:05:06", "");
+    Bytes full = SpartanHeader(0, "01/02/03 04:05:06", "L");
     Bytes nulInDate = SpartanHeader(0, std::string("01/02\0xx", 8), "Lab");
-    Bytes shortFile = SpartanHeader(0, "01/02/03 04:05:06", "Cut short");
-    shortFile.v.resize(46);  // the label length byte is beyond the end: reads as zero
     const SpartanHeaderCase cases[] = {
-        {"label of length 0", full, "", "01/02/03 04:05:06"},
+        {"label of length 1", full, "L", "01/02/03 04:05:06"},
         {"date ends at a zero byte", nulInDate, "Lab", "01/02"},
-        {"file shorter than the header", shortFile, "", "01/02/03 04:05:06"},
-        {"empty file", Bytes{}, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,14 +350,22 @@ struct FailureCase {
 };
 
 TEST_F(Conversion, FailuresLeaveNothingBehind) {
-    WriteFile(dir.File("spartan.aln"), SpartanHeader(0, "", "").v);  // fails the A-Line signature
+    WriteFile(dir.File("spartan.aln"), SpartanHeader(0, "", "L").v);  // fails the A-Line signature
     WriteFile(dir.File("short.aln"), Bytes{}.zeros(100).v);
     Bytes cutHeader = ALineHeader("Cut", kStart);
     cutHeader.v.resize(cutHeader.size() - 100);  // the configuration data ends early
     WriteFile(dir.File("cut.aln"), cutHeader.v);
-    WriteFile(dir.File("ok.dtt"), SpartanHeader(0, "", "").v);
+    WriteFile(dir.File("ok.dtt"), SpartanHeader(0, "", "L").v);
     WriteFile(dir.File("kept.dta"), {9, 9, 9});
     fs::create_directory(dir.File("folder.dta"));
+    // Files that fail the Spartan 3000 format test.
+    Bytes shortFile = SpartanHeader(0, "01/02/03 04:05:06", "Cut short");
+    shortFile.v.resize(46);
+    WriteFile(dir.File("short.dtt"), shortFile.v);
+    WriteFile(dir.File("nolabel.dtt"), SpartanHeader(0, "01/02/03 04:05:06", "").v);
+    WriteFile(dir.File("empty.dta"), {});
+    WriteFile(dir.File("text.dta"), std::vector<std::uint8_t>(600, 'x'));
+    WriteFile(dir.File("disp.dta"), Bytes{}.le16(7).le16(41).text("DiSP.").v);
     AcquisitionParams badGain;
     badGain.gain = 0;
     const FailureCase cases[] = {
@@ -369,6 +374,11 @@ TEST_F(Conversion, FailuresLeaveNothingBehind) {
         {"not an A-Line PCI file", kA, "spartan.aln", "kept.dta", {}, "SrcNotALinePCI"},
         {"too short for A-Line PCI", kA, "short.aln", "new.dta", {}, "SrcNotALinePCI"},
         {"A-Line PCI header cut short", kA, "cut.aln", "kept.dta", {}, "SrcALineDamaged"},
+        {"Spartan file shorter than its header", kS, "short.dtt", "kept.dta", {}, "SrcNotSpartan"},
+        {"Spartan label of length 0", kS, "nolabel.dtt", "new.dta", {}, "SrcNotSpartan"},
+        {"empty file as Spartan", kS, "empty.dta", "new.dta", {}, "SrcNotSpartan"},
+        {"text as Spartan", kS, "text.dta", "new.dta", {}, "SrcNotSpartan"},
+        {"DiSP file as Spartan", kS, "disp.dta", "new.dta", {}, "SrcNotSpartan"},
         {"destination folder missing", kS, "ok.dtt", "no/such/out.dta", {}, "DstOpenErr"},
         {"destination is a folder", kS, "ok.dtt", "folder.dta", {}, "DstOpenErr"},
     };
@@ -383,10 +393,22 @@ TEST_F(Conversion, FailuresLeaveNothingBehind) {
     }
 }
 
+TEST_F(Conversion, SourceThatIsNoRegularFileIsRefusedBeforeReading) {
+    const std::string fifo = dir.File("pipe.dtt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto kind : {ConverterKind::Spartan, ConverterKind::ALine}) {
+        const std::string src = kind == ConverterKind::Spartan ? fifo : dir.File("pipe.ald");
+        if (kind == ConverterKind::ALine) fs::rename(fifo, src);
+        EXPECT_EQ(ErrorOf([&] { RunConverter(kind, {}, src, dir.File("out.dta"), nullptr); }),
+                  LangFormat("StrDataFileNotRegular", src));
+        EXPECT_FALSE(fs::exists(dir.File("out.dta")));
+    }
+}
+
 TEST_F(Conversion, UnreadableSourceIsReported) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     const std::string src = dir.File("locked.dtt");
-    WriteFile(src, SpartanHeader(0, "", "").v);
+    WriteFile(src, SpartanHeader(0, "", "L").v);
     fs::permissions(src, fs::perms::none);
     EXPECT_EQ(ErrorOf([&] { ConvertSpartanToDisp({}, src, dir.File("out.dta"), nullptr); }),
               LangText("SrcOpenErr"));
@@ -394,7 +416,7 @@ TEST_F(Conversion, UnreadableSourceIsReported) {
 }
 
 TEST_F(Conversion, WriteFailureIsReportedAndKeepsTheOldDestination) {
-    Bytes src = SpartanHeader(400, "", "");
+    Bytes src = SpartanHeader(400, "", "L");
     for (int i = 0; i < 400; ++i) src.append(SpartanRecord(1, static_cast<std::uint8_t>(i)));
     WriteFile(dir.File("big.dtt"), src.v);
     WriteFile(dir.File("kept.dta"), {9, 9, 9});
@@ -418,7 +440,7 @@ TEST_F(Conversion, WriteFailureIsReportedAndKeepsTheOldDestination) {
 }
 
 TEST_F(Conversion, ReplacesAnExistingDestinationWhole) {
-    WriteFile(dir.File("in.dtt"), SpartanHeader(0, "", "").v);
+    WriteFile(dir.File("in.dtt"), SpartanHeader(0, "", "L").v);
     WriteFile(dir.File("out.dta"), std::vector<std::uint8_t>(100000, 7));
     ConvertSpartanToDisp({}, dir.File("in.dtt"), dir.File("out.dta"), nullptr);
     EXPECT_EQ(Ids(DispMessages(ReadFile(dir.File("out.dta")))), (std::vector<int>{41, 7, 99, 42, 11}));
@@ -431,7 +453,7 @@ TEST(ConverterTexts, EveryKeyHasAText) {
         for (const char* key : {"SrcMustExist", "DstMustExist", "SrcNoExist", "SrcDstHasEqualNames",
                                 "SrcMustHaveSpecExt", "DstMustHaveSpecExt", "SrcOpenErr", "DstOpenErr",
                                 "ErrorStr", "ResultStr", "StrConvSuccess", "SrcNotALinePCI",
-                                "DstWriteErr", "StrNotInteger", "SrcALineDamaged"}) {
+                                "DstWriteErr", "StrNotInteger", "SrcALineDamaged", "SrcNotSpartan"}) {
             const std::string text = LangText(key);
             EXPECT_FALSE(text.empty() || text.front() == '[' || text == "Missing Lang File")
                 << file << ' ' << key;

@@ -61,8 +61,9 @@ inline Bytes SpartanHeader(std::uint32_t count, const std::string& date, const s
     Bytes b;
     b.zeros(512);
     Put32(b, 0, count);
-    b.v[20] = static_cast<std::uint8_t>(date.size());
+    b.v[20] = 10;  // the length byte, tested as text by the format test
     std::memcpy(&b.v[21], date.data(), std::min<std::size_t>(date.size(), 17));
+    std::memcpy(&b.v[40], "3.10A ", 6);
     b.v[46] = static_cast<std::uint8_t>(label.size());
     std::memcpy(&b.v[47], label.data(), label.size());
     return b;

@@ -482,6 +482,32 @@ TEST_F(AlinePciWrite, LeftOutRecordsAndForeignSources) {
     EXPECT_EQ(back.GetTime(), 1.25L);
 }
 
+// A header without configuration blocks or data is copied as it stands.
+TEST(AlinePciWriteEmpty, HeaderWithoutConfigurationData) {
+    Bytes file;
+    const Bytes full = PciHeader();
+    file.v.assign(full.v.begin(), full.v.begin() + 4064);
+    std::fill(file.v.begin() + 3960 + 96, file.v.begin() + 4064, 0);  // B = 0, C = 0
+    file.append(Record(5, HitData({.seconds = kStart + 1})));
+    test::TempDir dir;
+    MemFile mem(file.v);
+    std::FILE* out = std::fopen(dir.File("dst.ald").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    {
+        ALNPCIDFile reader(mem.get());
+        ASSERT_TRUE(reader.HeaderComplete());
+        ALNPCIDFile writer(reader, out);
+        reader.SeekFirstRecord();
+        writer.SeekFirstRecord();
+        while (reader.ReadNext()) writer.Append(reader);
+        writer.Finish();
+    }
+    std::fclose(out);
+    auto expected = file.v;
+    expected[3916] = 1;  // the record count Finish writes
+    EXPECT_EQ(test::ReadFile(dir.File("dst.ald")), expected);
+}
+
 TEST_F(AlinePciWrite, WriteErrorReachesStream) {
     std::FILE* in = std::fopen(dir.File("src.aln").c_str(), "rb");
     std::FILE* readOnly = std::fopen(dir.File("src.aln").c_str(), "rb");

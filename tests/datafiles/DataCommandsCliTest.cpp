@@ -1,6 +1,9 @@
 // lumetra synth, info and save on every format, in-process.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <sstream>
 
 #include "Lumetra.h"
@@ -139,6 +142,87 @@ TEST(DataCommands, ErrorsGoToStderrWithStatusOne) {
         EXPECT_EQ(r.status, 1) << c.args[0];
         EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+// A Spartan 3000 header whose label ends in a non-ASCII byte opens; saved onto itself it
+// must open again.
+TEST(DataCommands, SpartanFileSavedOntoItselfOpensAgain) {
+    test::TempDir dir;
+    const auto file = dir.File("s.dtt");
+    ASSERT_EQ(Lumetra({"synth", "--format", "spartan", "--hits", "100", "--seed", "3", file}).status, 0);
+    auto bytes = test::ReadFile(file);
+    bytes[47 + bytes[46] - 1] = 0xE9;
+    test::WriteFile(file, bytes);
+    ASSERT_EQ(Lumetra({"info", file}).status, 0);
+    const CliRun save = Lumetra({"save", file, file});
+    ASSERT_EQ(save.status, 0) << save.err;
+    const CliRun info = Lumetra({"info", file});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out.rfind("Data type: Spartan 3000\n", 0), 0u) << info.out;
+    EXPECT_NE(info.out.find("\nHits: 100\n"), std::string::npos) << info.out;
+}
+
+// A DiSP message length damaged in the middle of the file: the commands warn with the byte
+// offset, and save will not cut the loaded file there unless forced.
+TEST(DataCommands, LoadStoppedEarlyWarnsAndSaveOntoItNeedsForce) {
+    test::TempDir dir;
+    const auto file = dir.File("d.dta");
+    ASSERT_EQ(Lumetra({"synth", "--format", "disp", "--hits", "300", "--seed", "4", file}).status, 0);
+    auto bytes = test::ReadFile(file);
+    // Walk the messages to the 100th and break its length.
+    std::size_t at = 0;
+    for (int i = 0; i < 100; ++i) at += 2 + (bytes[at] | bytes[at + 1] << 8);
+    bytes[at] = bytes[at + 1] = 0xFF;
+    test::WriteFile(file, bytes);
+    const std::string warning = LangFormat("StrDataFileStoppedAt", std::to_string(at));
+
+    const CliRun info = Lumetra({"info", file});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.err.find(warning), std::string::npos) << info.err;
+    EXPECT_NE(info.out.find("\nRecords: 100\n"), std::string::npos) << info.out;
+
+    const CliRun refused = Lumetra({"save", file, dir.File("./d.dta")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(LangFormat("StrSaveOntoDamaged", std::to_string(at))), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(test::ReadFile(file), bytes);
+
+    const CliRun other = Lumetra({"save", file, dir.File("copy.dta")});
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(other.err.find(warning), std::string::npos);
+    EXPECT_EQ(std::filesystem::file_size(dir.File("copy.dta")), at);
+
+    const CliRun forced = Lumetra({"save", file, file, "--force"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(std::filesystem::file_size(file), at);
+    const CliRun again = Lumetra({"info", file});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
+}
+
+TEST(DataCommands, PathsThatAreNoDataFiles) {
+    test::TempDir dir;
+    const auto fifo = dir.File("f.DTA");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto pci = dir.File("p.ald");
+    ASSERT_EQ(Lumetra({"synth", "--format", "aline-pci", "--hits", "50", pci}).status, 0);
+    auto bytes = test::ReadFile(pci);
+    bytes.resize(4000);  // the header cut short
+    test::WriteFile(pci, bytes);
+    const struct {
+        std::vector<std::string> args;
+        std::string text;
+    } cases[] = {
+        {{"info", fifo}, LangFormat("StrDataFileNotRegular", fifo)},
+        {{"list", dir.path().string()}, LangFormat("StrDataFileNotRegular", dir.path().string())},
+        {{"info", pci}, LangFormat("StrDataFileHeaderDamaged", pci)},
+        {{"save", pci, dir.File("q.ald")}, LangFormat("StrDataFileHeaderDamaged", pci)},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = Lumetra(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
     }
 }
 

@@ -1,6 +1,10 @@
 // Loading whole files into the data set, saving without deleted records, the information text.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "TestBytes.h"
@@ -202,6 +206,8 @@ TEST_P(EveryFormat, LoadsAndSavesUnchanged) {
     std::uint32_t hits = 0;
     for (const LMShortHit& r : ds.Records()) hits += r.kind == kHit;
     EXPECT_EQ(hits, ds.hitCount);
+    EXPECT_FALSE(ds.stoppedAt);  // read to its end
+    EXPECT_EQ(ds.fileSize, std::filesystem::file_size(src));
 
     const auto out = dir.File("out.dat");
     if (GetParam().type == kDataAlineIsa) {
@@ -237,6 +243,100 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{SynthFormat::kAlinePci, kDataAlinePci, "alinePci"},
                     FormatCase{SynthFormat::kAlineIsa, kDataAlineIsa, "alineIsa"}),
     test::CaseName);
+
+// One damaged length or count: the load keeps what lies before it and says where it stopped;
+// a save then copies only that part.
+TEST(LoadDataSet, DamagedFieldStopsLoadAtItsOffset) {
+    struct Case {
+        const char* name;
+        SynthFormat format;
+        std::size_t recordSize;  // 0: variable-length records
+        std::uint16_t damage;    // value put into the length field
+    };
+    for (const Case c : {Case{"DispLength", SynthFormat::kDisp, 0, 0xFFFF},
+                         Case{"AlinePciLength", SynthFormat::kAlinePci, 0, 0x7FFF},
+                         Case{"SpartanTrailingBytes", SynthFormat::kSpartan, 32, 0}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto src = dir.File("src.dat");
+        WriteSynthFile({c.format, 200, 4, 7}, src);
+        LMDataSet whole;
+        LoadDataSet(whole, src);
+        auto bytes = ReadFile(src);
+        std::uint64_t at = 0;
+        if (c.recordSize) {
+            at = bytes.size();
+            bytes.insert(bytes.end(), {1, 2, 3});  // a record cut short after the last one
+        } else {
+            // The length field of a record in the middle of the file.
+            LMDataSet probe;
+            LoadDataSet(probe, src);
+            std::FILE* f = std::fopen(src.c_str(), "rb");
+            auto reader = MakeReader(probe.dataType, f);
+            reader->SeekFirstRecord();
+            for (std::uint32_t i = 0; i < whole.RecordCount() / 2; ++i) ASSERT_TRUE(reader->ReadNext());
+            at = reader->Position();
+            reader.reset();
+            std::fclose(f);
+            const std::size_t field = c.format == SynthFormat::kDisp ? at : at + 2;
+            bytes[field] = static_cast<std::uint8_t>(c.damage);
+            bytes[field + 1] = static_cast<std::uint8_t>(c.damage >> 8);
+        }
+        const auto bad = dir.File("bad.dat");
+        WriteFile(bad, bytes);
+        LMDataSet ds;
+        LoadDataSet(ds, bad);
+        ASSERT_TRUE(ds.stoppedAt);
+        EXPECT_EQ(*ds.stoppedAt, at);
+        EXPECT_EQ(ds.fileSize, bytes.size());
+        SaveDataSet(ds, dir.File("out.dat"));
+        EXPECT_EQ(std::filesystem::file_size(dir.File("out.dat")), at);
+    }
+}
+
+// The load error of a path: its message key, or its text when it has none; "loaded" when the
+// load went through.
+std::string LoadError(const std::string& path) {
+    LMDataSet ds;
+    try {
+        LoadDataSet(ds, path);
+    } catch (const EDataFileText& e) {
+        return e.key ? e.key : e.what();
+    }
+    return "loaded";
+}
+
+TEST(LoadDataSet, AlinePciHeaderWithImpossibleCountsIsDamaged) {
+    TempDir dir;
+    const auto src = dir.File("src.ald");
+    WriteSynthFile({SynthFormat::kAlinePci, 50, 4, 7}, src);
+    auto bytes = ReadFile(src);
+    bytes[3960 + 96 + 3] = 0x7F;  // block count far beyond the file
+    WriteFile(src, bytes);
+    EXPECT_EQ(LoadError(src), EDataFileText::kHeaderDamaged);
+    EXPECT_THROW(DescribeDataFile(src), EDataFileText);
+}
+
+// Only regular files are read: a pipe would block, a folder or a device is no data file.
+TEST(LoadDataSet, PathThatIsNoRegularFileIsRefusedBeforeReading) {
+    TempDir dir;
+    const auto fifo = dir.File("pipe.dta");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, dir.path().string(), std::string("/dev/null")}) {
+        EXPECT_EQ(LoadError(path), EDataFileText::kNotRegular) << path;
+        EXPECT_THROW(DescribeDataFile(path), EDataFileText);
+    }
+    EXPECT_EQ(LoadError(dir.File("missing.dta")), "Data file doesn't exist");
+}
+
+TEST(LoadDataSet, FileWithoutReadPermissionSaysSo) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    TempDir dir;
+    const auto path = dir.File("locked.dta");
+    WriteFile(path, DispFile().v);
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    EXPECT_EQ(LoadError(path), EDataFileText::kNoReadAccess);
+}
 
 }  // namespace
 }  // namespace ae

@@ -12,6 +12,7 @@
 
 #include "TestBytes.h"
 #include "datafiles/LDFile.h"
+#include "datafiles/LMDataSet.h"
 
 namespace ae {
 namespace {
@@ -521,6 +522,30 @@ TEST(SpartanWrite, InvalidHeaderIsNotCopied) {
     EXPECT_EQ(Le32At(r.bytes, 0), 6u);
     EXPECT_EQ(Le32At(r.bytes, 8), 1u);
     EXPECT_TRUE(std::all_of(r.bytes.begin() + 20, r.bytes.begin() + 512, [](std::uint8_t b) { return b == 0; }));
+}
+
+// Headers that fail IsHeaderValid but pass the format test: the copy keeps them, so the
+// written file is still recognised as Spartan 3000.
+TEST(SpartanWrite, RecognisedHeaderIsCopiedEvenWhenNotValid) {
+    struct Case {
+        const char* name;
+        std::size_t offset;
+    };
+    for (const Case c : {Case{"LastLabelByte", 47 + 7}, Case{"LabelByteBeforeLast", 47 + 6}, Case{"DateByte37", 37}}) {
+        SCOPED_TRACE(c.name);
+        Bytes source = WriterSource();
+        source.v[c.offset] = 0xE9;
+        {
+            MemFile mem(source.v);
+            SDFile reader(mem.get());
+            ASSERT_FALSE(reader.IsHeaderValid());
+            ASSERT_TRUE(IsSpartan3000File(mem.get()));
+        }
+        const CopyResult r = CopyFile(source, {});
+        ASSERT_EQ(r.bytes.size(), source.size());
+        EXPECT_TRUE(std::equal(r.bytes.begin() + 20, r.bytes.end(), source.v.begin() + 20));
+        EXPECT_TRUE(IsSpartan3000Header(r.bytes.data(), r.bytes.size()));
+    }
 }
 
 TEST(SpartanWrite, NothingAppendedWritesHeaderOnlyAndForeignSourceIsIgnored) {

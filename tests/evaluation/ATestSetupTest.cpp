@@ -179,6 +179,24 @@ TEST_F(SetupFiles, UnreadableNumbersKeepDefaults) {
     EXPECT_EQ(s.divV, 1.0);
 }
 
+// A value beyond single precision would be kept as infinite and lost on the next load: it is
+// refused as it is read, and what was kept survives a save and reload.
+TEST_F(SetupFiles, ValuesBeyondSinglePrecisionAreRefused) {
+    const auto path = Write("big.ini", "[VLTWIN]\nVltWin=1\n[Holds]\n0=big|1e39|0|600|120|\n1=ok|3.4e38|10|600|120|\n"
+                                       "2=neg|1|-1e39|600|120|\n[Monpac]\nMP_HstLastHits4=1e39\n");
+    ATestSetup s;
+    ASSERT_TRUE(s.Load(path, nullptr));
+    ASSERT_EQ(s.holds.size(), 1u);
+    EXPECT_EQ(s.holds[0].label, "ok");
+    EXPECT_EQ(s.hstK4, 0.8f);
+    const auto again = Path("again.ini");
+    ASSERT_TRUE(s.Save(again, '.'));
+    ATestSetup back;
+    ASSERT_TRUE(back.Load(again, nullptr));
+    ASSERT_EQ(back.holds.size(), 1u);
+    EXPECT_EQ(back.holds[0].pressure, s.holds[0].pressure);
+}
+
 TEST_F(SetupFiles, SaveWritesEveryKeyInOrder) {
     ATestSetup s;
     s.testLabel = "Vessel";

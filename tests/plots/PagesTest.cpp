@@ -81,6 +81,7 @@ private slots:
                                  Diagram("<grType>0</grType><pr>7</pr><title>wide</title>") +
                                  Diagram("<grType>1</grType><pl>1</pl><pr>8</pr>") +  // beyond 7 columns
                                  Diagram("<grType>3</grType>") + Diagram("<pl>2</pl><pr>2</pr>") +
+                                 Diagram("<pl>-2147483648</pl><pr>1</pr>") + Diagram("<pt>-1</pt>") +  // before the grid
                                  Diagram("<grType>2</grType><pt>1</pt><pb>2</pb><XBinNum>0</XBinNum>") +
                                  "<Page Name=\"Nested\">" + Diagram("") + "</Page></Page><Page/>";
         rig.options.startUpGraph = 2;
