@@ -541,11 +541,12 @@ void TVltMain::BuildToolBar() {
     }
     toolBar_->hide();
     // The tool bar's own dragging keeps the menu's alignment items in step.
-    connect(toolBar_, &QToolBar::topLevelChanged, this, [this] {
-        const int a = ToolBarAlignOf();
+    auto follow = [this] {
         const char* names[] = {"AlignTopItem", "AlignBottomItem", "AlignLeftItem", "AlignRightItem"};
-        Action(names[a - 1])->setChecked(true);
-    });
+        Action(names[ToolBarAlignOf() - 1])->setChecked(true);
+    };
+    connect(toolBar_, &QToolBar::topLevelChanged, this, follow);
+    connect(toolBar_, &QToolBar::orientationChanged, this, follow);
 }
 
 void TVltMain::showEvent(QShowEvent* e) {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "shell/LangText.h"
 #include "shell/ScriptedPrompt.h"
 #include "shell/SettingsStore.h"
+#include "shell/ui/LocalizeForm.h"
 #include "shell/ui/MessageBoxes.h"
 #include "shell/ui/TStatusBar.h"
 #include "shell/ui/TZoomParamForm.h"
@@ -457,6 +459,23 @@ private slots:
         w.Action("LastChangesAction")->trigger();
         QCOMPARE(rig.prompt.shown.size(), std::size_t(1));
         QCOMPARE(rig.prompt.shown.front().text, "File '" + w.ShippedFile("techinfo.rtf") + "' does not exist.");
+    }
+
+    void languageFilesNameTheWindowsComponents_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("0");
+        QTest::newRow("Russian") << QStringLiteral("1");
+    }
+    void languageFilesNameTheWindowsComponents() {
+        QFETCH(QString, language);
+        VltRig rig;
+        rig.Set("ProgramLanguage", language.toStdString());
+        TVltMain& w = rig.Start({});
+        const QStringList files = {QString::fromStdString(rig.dir.File(kLangFileEnglish)),
+                                   QString::fromStdString(rig.dir.File(kLangFileRussian))};
+        QCOMPARE(ui::UnknownSectionKeys(&w, files), QStringList());
+        QCOMPARE(w.Action("DeleteGroupedAction")->text(), ui::LangValueText(*LangValue("VltMain", "DeleteGroupedAction")));
+        QCOMPARE(w.findChild<QMenu*>(QStringLiteral("MenuSets"))->title(), ui::LangValueText(*LangValue("VltMain", "MenuSets")));
     }
 
     void helpWithoutHelpFileSaysSo() {
