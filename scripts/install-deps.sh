@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev
     hyperfine time fonts-dejavu-core
     dpkg-dev file lintian desktop-file-utils shared-mime-info libxml2-utils man-db
+    python3-dev python3-numpy python3-pybind11 pybind11-dev
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <memory>
 #include <ostream>
 
+#include "CliFilter.h"
 #include "Lumetra.h"
 #include "datafiles/AWDiskFile.h"
 #include "filter/AFilter.h"
@@ -28,13 +29,9 @@ private:
     bool yes_;
 };
 
-struct FilterArgs {
-    std::string settings, source, dest, workFolder, reportFolder;
-    bool noReport = false;
-    bool yes = false;
-};
+}  // namespace
 
-void RunFilterCommand(const FilterArgs& a, Context& ctx) {
+void RunSavedFilter(const FilterArgs& a, UserPrompt& prompt) {
     FilterForm form;
     const FilterLoadResult loaded = LoadFilterSettings(a.settings, form);
     if (!loaded.ok()) throw CliError(loaded.text);
@@ -46,7 +43,6 @@ void RunFilterCommand(const FilterArgs& a, Context& ctx) {
     options.report.makeReport = !a.noReport;
     options.report.commonFile = !a.reportFolder.empty();
     options.report.folder = a.reportFolder;
-    CommandPrompt prompt(ctx.out, a.yes);
     try {
         AFilter filter(form);
         RunFilter(filter, options, prompt, nullptr);
@@ -56,6 +52,8 @@ void RunFilterCommand(const FilterArgs& a, Context& ctx) {
         throw CliError(DataErrorText(e));
     }
 }
+
+namespace {
 
 const CommandRegistration reg{50, [](CLI::App& app, Context& ctx) {
     auto args = std::make_shared<FilterArgs>();
@@ -68,7 +66,10 @@ const CommandRegistration reg{50, [](CLI::App& app, Context& ctx) {
     auto* none = c->add_flag("--no-report", args->noReport, "write no report");
     folder->excludes(none);
     c->add_flag("--yes", args->yes, "filter in place, keeping the source as .BAK");
-    c->callback([args, &ctx] { RunFilterCommand(*args, ctx); });
+    c->callback([args, &ctx] {
+        CommandPrompt prompt(ctx.out, args->yes);
+        RunSavedFilter(*args, prompt);
+    });
 }};
 
 }  // namespace

@@ -32,6 +32,14 @@ for p in sarnex pelkor; do
     [[ $title == *" "[0-9]* ]] || fail "$p: '$title'"
 done
 
+# The Python module, where it was built, imports from the package and finds its texts.
+if [[ -d $usr/lib/python3/dist-packages/lumetra ]]; then
+    hits=$(PYTHONPATH=$usr/lib/python3/dist-packages /usr/bin/python3 -c \
+        "import lumetra, sys; print(len(lumetra.load(sys.argv[1]).hits))" "$share/samples/demo_disp.dta") \
+        || fail "python module"
+    [[ $hits -gt 0 ]] || fail "python module: $hits hits"
+fi
+
 for d in "$usr"/share/applications/*.desktop; do desktop-file-validate "$d" || fail "$d"; done
 mkdir -p "$work/mime/packages"
 cp "$usr/share/mime/packages/ae-lumetra.xml" "$work/mime/packages/"
