@@ -13,15 +13,15 @@
 #include "CliFilter.h"
 #include "CliSelection.h"
 #include "Lumetra.h"
+#include "analysis/AAnalysisDoc.h"
 #include "converters/Converters.h"
 #include "datafiles/LMDataSet.h"
 #include "datafiles/Synth.h"
 #include "evaluation/AMonpac.h"
 #include "evaluation/ATestStat.h"
 #include "selection/EventScan.h"
-#include "selection/TCommonData.h"
 #include "shell/LangText.h"
-#include "shell/UserPrompt.h"
+#include "shell/ScriptedPrompt.h"
 
 namespace py = pybind11;
 
@@ -107,7 +107,7 @@ public:
 // A loaded data file with its arrays made on first use.
 class DataSet {
 public:
-    explicit DataSet(const std::string& path) {
+    explicit DataSet(const std::string& path) : ds_(doc_.DataSet()) {
         py::gil_scoped_release unlocked;
         try {
             cli::LoadForCommand(ds_, path);
@@ -115,6 +115,7 @@ public:
             throw DataFileError(e.what());
         }
     }
+    AAnalysisDoc& Doc() { return doc_; }
     LMDataSet& Data() { return ds_; }
     std::size_t Size() const { return ds_.Records().size(); }
 
@@ -136,7 +137,9 @@ public:
     std::string Describe() const { return DescribeDataFile(ds_.fileName); }
 
 private:
-    LMDataSet ds_;
+    ScriptedPrompt prompt_;
+    AAnalysisDoc doc_{prompt_};
+    LMDataSet& ds_;
     std::optional<py::array> records_, hits_;
 };
 
@@ -170,31 +173,24 @@ void Save(DataSet& set, const std::string& dest, std::optional<py::array_t<bool,
     if (!failure.empty()) throw DataFileError(failure);
 }
 
-// Answers the in-place question and keeps the summary lines.
-class CollectingPrompt final : public UserPrompt {
-public:
-    explicit CollectingPrompt(bool yes) : yes_(yes) {}
-    void Message(const std::string&, const std::string& text, PromptIcon) override { lines.push_back(text); }
-    bool AskYesNo(const std::string&, const std::string&) override { return yes_; }
-    int Choose(const std::string&, const std::vector<std::string>&, int initial) override { return initial; }
-    std::vector<std::string> lines;
-
-private:
-    bool yes_;
-};
-
 std::vector<std::string> Filter(const std::string& settings, const std::string& source, const std::string& dest,
                                 const std::string& workFolder, const std::string& reportFolder, bool report,
                                 bool inPlace) {
     cli::FilterArgs args{settings, source, dest, workFolder, reportFolder, !report, inPlace};
-    CollectingPrompt prompt(inPlace);
-    py::gil_scoped_release unlocked;
-    try {
-        cli::RunSavedFilter(args, prompt);
-    } catch (const cli::CliError& e) {
-        throw DataFileError(e.what());
+    ScriptedPrompt prompt;
+    prompt.defaultYes = inPlace;
+    {
+        py::gil_scoped_release unlocked;
+        try {
+            cli::RunSavedFilter(args, prompt);
+        } catch (const cli::CliError& e) {
+            throw DataFileError(e.what());
+        }
     }
-    return prompt.lines;
+    std::vector<std::string> lines;
+    for (const auto& shown : prompt.shown)
+        if (shown.icon != PromptIcon::Question) lines.push_back(shown.text);
+    return lines;
 }
 
 void Convert(const std::string& format, const std::string& source, const std::string& dest, long gain,
@@ -216,20 +212,20 @@ void Convert(const std::string& format, const std::string& source, const std::st
 
 py::dict Stats(DataSet& set, const std::vector<std::string>& frames, const std::string& setupPath,
                bool events, const std::string& channels) {
-    ATestSetup setup;
-    TCommonData cd;
+    AAnalysisDoc& doc = set.Doc();
     try {
-        setup = cli::LoadSetupForCommand(setupPath);
-        cli::SelectForCommand(cd, set.Data(), setup, {frames, channels, events, false});
+        doc.Setup() = cli::LoadSetupForCommand(setupPath);
+        if (doc.Selection().ExistingFramesMask() != 0) doc.DeleteAllFrames();  // an earlier call's
+        cli::ApplySelectionArgs(doc, {frames, channels, events, false});
     } catch (const cli::CliError& e) {
         throw DataFileError(e.what());
     }
-    ATestStat stat(setup, cd.view.checkedChannels);
+    ATestStat stat(doc.Setup(), doc.View().checkedChannels);
     std::ostringstream amp, sets, locdyn, holds, monpac;
     {
         py::gil_scoped_release unlocked;
         try {
-            ComputeStatistics(stat, set.Data().Records(), cd.ExistingFramesMask(), events);
+            ComputeStatistics(stat, set.Data().Records(), doc.Selection().ExistingFramesMask(), events);
         } catch (const ELMData& e) {
             throw DataFileError(TimeOrderMessage(e));
         }
