@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -55,6 +56,23 @@ QLineEdit* Edit(const char* name, QWidget* parent) { return ui::NamedEdit(parent
 QLabel* Label(const char* name, const char* text, QWidget* parent) { return ui::NamedLabel(parent, name, text); }
 QCheckBox* Check(const char* name, const char* text, QWidget* parent) { return ui::NamedCheck(parent, name, text); }
 QGroupBox* Group(const char* name, const char* text, QWidget* parent) { return ui::NamedGroup(parent, name, text); }
+
+// Room for the longest parameter name in a grid cell.
+int NameColumnWidth(const ui::TStringGrid* g) {
+    int widest = 0;
+    for (const char* name : kFilterParamNames) widest = std::max(widest, g->fontMetrics().horizontalAdvance(QString::fromLatin1(name)));
+    return widest + 12;  // cell margins and grid line
+}
+
+// Rows (and the title row) as tall as the text needs, and room for the title row and `rows`
+// data rows.
+void ShowRows(ui::TStringGrid* g, int rows) {
+    const int rowHeight = g->fontMetrics().height() + 8;
+    g->verticalHeader()->setDefaultSectionSize(rowHeight);
+    g->verticalHeader()->setMinimumSectionSize(rowHeight);
+    g->horizontalHeader()->setFixedHeight(rowHeight);
+    g->setFixedHeight(rowHeight * (rows + 1) + 2 * g->frameWidth());
+}
 
 FilterGrid GridCells(const ui::TStringGrid* g) {
     FilterGrid rows;
@@ -95,7 +113,8 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildControls() {
     auto* central = new QWidget(this);
-    // The form scrolls on screens shorter than it.
+    // Laid out in three columns so that the whole form fits a 1366 x 768 screen; it scrolls
+    // only on screens smaller than that.
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("ScrollMain"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -103,6 +122,9 @@ void TMainForm::BuildControls() {
     scroll->setWidget(central);
     setCentralWidget(scroll);
     auto* top = new QGridLayout(central);
+    auto* left = new QVBoxLayout;
+    auto* middle = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
 
     // files
     auto* files = new QGridLayout;
@@ -119,12 +141,16 @@ void TMainForm::BuildControls() {
     files->addWidget(bDest, 1, 0);
     files->addWidget(editDest_, 1, 1);
     files->addWidget(buttonStart_, 0, 2, 2, 1);
-    files->addWidget(progress_, 2, 0, 1, 3);
-    files->addWidget(Label("LabelFilterName", "Filter Name and Description:", central), 3, 0, 1, 3);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(Label("LabelFilterName", "Filter Name and Description:", central));
     editName_ = Edit("EditFilterName", central);
     editName_->setText(QStringLiteral("New filter"));
-    files->addWidget(editName_, 4, 0, 1, 3);
-    top->addLayout(files, 0, 0, 1, 2);
+    nameRow->addWidget(editName_, 1);
+    files->addLayout(nameRow, 2, 0, 1, 2);
+    progress_->setMinimumWidth(180);
+    files->addWidget(progress_, 2, 2);
+    files->setColumnStretch(1, 1);
+    top->addLayout(files, 0, 0, 1, 3);
     connect(bSource, &QPushButton::clicked, this, [this] { PickDataFile(editSource_, false, "MSG_SRC_NAME"); });
     connect(bDest, &QPushButton::clicked, this, [this] { PickDataFile(editDest_, true, "MSG_DST_NAME"); });
     connect(buttonStart_, &QPushButton::clicked, this, &TMainForm::StartRun);
@@ -155,6 +181,7 @@ void TMainForm::BuildControls() {
         connect(g, &QWidget::customContextMenuRequested, this,
                 [this, g](const QPoint& p) { gridMenu_->popup(g->viewport()->mapToGlobal(p)); });
         g->installEventFilter(this);
+        ShowRows(g, 4);
         auto* j = Check(kJoinNames[w], kJoinTexts[w], windows);
         grids_[static_cast<std::size_t>(w)] = g;
         joins_[static_cast<std::size_t>(w)] = j;
@@ -164,41 +191,51 @@ void TMainForm::BuildControls() {
         wl->addWidget(g, row + 1, col, 1, w == 3 ? 3 : 1);
         wl->addWidget(j, row + 2, col, 1, w == 3 ? 3 : 1);
     }
-    top->addWidget(windows, 1, 0, 1, 2);
+    left->addWidget(windows);
 
     // relationship
     auto* rel = Group("GroupRelation", " Windows Relationship ", central);
-    auto* rl = new QGridLayout(rel);
-    rl->addWidget(Label("LabelScope", "Filter scope", rel), 0, 0);
-    static const char* const kScopeNames[] = {"LabelScope0", "LabelScope1", "LabelScope2", "LabelScope3"};
-    static const char* const kScopeTexts[] = {"All hits", "Second hit", "Third hit", "Any hit"};
-    for (int s = 0; s < 4; ++s) {
-        auto* l = Label(kScopeNames[s], kScopeTexts[s], rel);
-        l->setEnabled(s == 0);
-        rl->addWidget(l, s + 1, 0);
-    }
+    auto* rl = new QHBoxLayout(rel);
     gridExpr_ = new ui::TStringGrid(1, 5, 1, rel);
     gridExpr_->setObjectName(QStringLiteral("GridExpressions"));
     gridExpr_->setRowKeys(false);
-    rl->addWidget(gridExpr_, 0, 1, 5, 1);
-    top->addWidget(rel, 2, 0);
+    gridExpr_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ShowRows(gridExpr_, 4);
+    // The scope labels stand beside the title row and the four expression rows.
+    auto* scopes = new QVBoxLayout;
+    scopes->setSpacing(0);
+    scopes->setContentsMargins(0, gridExpr_->frameWidth(), 0, gridExpr_->frameWidth());
+    static const char* const kScopeNames[] = {"LabelScope", "LabelScope0", "LabelScope1", "LabelScope2", "LabelScope3"};
+    static const char* const kScopeTexts[] = {"Filter scope", "All hits", "Second hit", "Third hit", "Any hit"};
+    for (int s = 0; s < 5; ++s) {
+        auto* l = Label(kScopeNames[s], kScopeTexts[s], rel);
+        l->setEnabled(s <= 1);
+        l->setFixedHeight(gridExpr_->verticalHeader()->defaultSectionSize());  // the title row's too
+        scopes->addWidget(l);
+    }
+    rl->addLayout(scopes);
+    rl->addWidget(gridExpr_, 1, Qt::AlignTop);
+    left->addWidget(rel);
+    left->addStretch(1);
 
     // type and datasets
     radioType_ = new ui::TRadioGroup(QStringLiteral(" Filtration-Type  "),
                                      {QStringLiteral("Included"), QStringLiteral("Excluded")}, central);
     radioType_->setObjectName(QStringLiteral("RadioGroupType"));
     radioType_->setItemIndex(0);
-    top->addWidget(radioType_, 2, 1);
+    radioType_->setColumns(2);
+    middle->addWidget(radioType_);
 
     auto* ds = new QWidget(central);
-    auto* dl = new QGridLayout(ds);
+    auto* dl = new QVBoxLayout(ds);
+    dl->setContentsMargins(0, 0, 0, 0);
     radioDatasets_ = new ui::TRadioGroup(
         QStringLiteral(" Datasets  "),
         {QStringLiteral("As Hits"), QStringLiteral("As First Hits (Events)"), QStringLiteral("As Mechanical Interferences")},
         ds);
     radioDatasets_->setObjectName(QStringLiteral("RadioGroupEventType"));
     radioDatasets_->setItemIndex(0);
-    dl->addWidget(radioDatasets_, 0, 0, 2, 1);
+    dl->addWidget(radioDatasets_);
     // A group of two labelled time fields: label name, label text, edit name, twice.
     using FieldNames = std::array<const char*, 6>;
     auto timeGroup = [ds](const char* name, const char* title, const FieldNames& f, QLineEdit*& first,
@@ -215,13 +252,11 @@ void TMainForm::BuildControls() {
     };
     dl->addWidget(timeGroup("GroupEvents", " First Hits (Events) ",
                             {"LabelMPT", "MPT, us:", "EditMPT", "LabelLOCK", "LOCK, us :", "EditLOCK"}, editMPT_,
-                            editLOCK_),
-                  0, 1);
+                            editLOCK_));
     dl->addWidget(timeGroup("GroupMech", " Mechanical Interferences ",
                             {"LabelBack", "Back, us:", "EditBackWard", "LabelForward", "Forward, us:", "EditForward"},
-                            editBack_, editForward_),
-                  1, 1);
-    top->addWidget(ds, 3, 0, 1, 2);
+                            editBack_, editForward_));
+    middle->addWidget(ds);
     connect(radioDatasets_, &ui::TRadioGroup::itemClicked, this, &TMainForm::OnDatasets);
     OnDatasets(0);
 
@@ -239,7 +274,8 @@ void TMainForm::BuildControls() {
     for (QWidget* w : {static_cast<QWidget*>(checkTDP_), static_cast<QWidget*>(checkTR_),
                        static_cast<QWidget*>(checkEOT_), static_cast<QWidget*>(noise), static_cast<QWidget*>(sys)})
         ol->addWidget(w);
-    top->addWidget(opt, 4, 0);
+    middle->addWidget(opt);
+    middle->addStretch(1);
 
     // report
     auto* rep = Group("GroupReport", " Report ", central);
@@ -261,9 +297,9 @@ void TMainForm::BuildControls() {
     pl->addWidget(editReportFolder_, 3, 0);
     pl->addWidget(buttonReportFolder_, 3, 1);
     pl->addWidget(view, 4, 0, 1, 2);
-    top->addWidget(rep, 4, 1);
-    connect(checkReport_, &QCheckBox::toggled, this, &TMainForm::UpdateReportControls);
-    connect(radioReport_, &ui::TRadioGroup::itemClicked, this, &TMainForm::UpdateReportControls);
+    right->addWidget(rep);
+    connect(checkReport_, &QCheckBox::toggled, this, [this] { UpdateReportControls(true); });
+    connect(radioReport_, &ui::TRadioGroup::itemClicked, this, [this] { UpdateReportControls(false); });
     connect(buttonReportFolder_, &QPushButton::clicked, this, &TMainForm::ChooseReportFolder);
     connect(view, &QPushButton::clicked, this, [this] { OpenReportViewer(true); });
 
@@ -276,7 +312,7 @@ void TMainForm::BuildControls() {
     fl->addWidget(bOpen);
     fl->addWidget(bSave);
     fl->addWidget(bSaveAs);
-    top->addWidget(flt, 5, 0);
+    right->addWidget(flt);
     connect(bOpen, &QPushButton::clicked, this, &TMainForm::OpenFilter);
     connect(bSave, &QPushButton::clicked, this, &TMainForm::SaveFilter);
     connect(bSaveAs, &QPushButton::clicked, this, &TMainForm::SaveFilterAs);
@@ -295,19 +331,27 @@ void TMainForm::BuildControls() {
     cl->addWidget(checkSaveFolder_);
     cl->addWidget(checkSaveConfig_);
     cl->addWidget(radioLanguage_);
-    top->addWidget(com, 5, 1);
+    right->addWidget(com);
     connect(radioLanguage_, &ui::TRadioGroup::itemClicked, this, [this](int i) {
         if (!loading_) SetLanguage(i);
     });
 
     // buttons
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QGridLayout;
     auto* help = Button("ButtonHelp", "&Help", central);
     auto* about = Button("ButtonAbout", "&About", central);
     auto* hide = Button("ButtonHide", " H&ide", central);
     auto* exit = Button("ButtonExit", " &Exit", central);
-    for (auto* b : {help, about, hide, exit}) buttons->addWidget(b);
-    top->addLayout(buttons, 6, 0, 1, 2);
+    buttons->addWidget(help, 0, 0);
+    buttons->addWidget(about, 0, 1);
+    buttons->addWidget(hide, 1, 0);
+    buttons->addWidget(exit, 1, 1);
+    right->addStretch(1);
+    right->addLayout(buttons);
+    top->addLayout(left, 1, 0);
+    top->addLayout(middle, 1, 1);
+    top->addLayout(right, 1, 2);
+    top->setColumnStretch(0, 1);
     connect(help, &QPushButton::clicked, this, &TMainForm::ShowHelp);
     connect(about, &QPushButton::clicked, this, &TMainForm::ShowAbout);
     connect(hide, &QPushButton::clicked, this, [this] {
@@ -323,7 +367,7 @@ void TMainForm::BuildControls() {
         if (suppressHelp_) suppressHelp_ = false;
         else ShowHelp();
     });
-    UpdateReportControls();
+    UpdateReportControls(true);
 }
 
 void TMainForm::BuildTray() {
@@ -401,13 +445,14 @@ void TMainForm::OnDatasets(int index) {
     }
 }
 
-void TMainForm::UpdateReportControls() {
+void TMainForm::UpdateReportControls(bool fromMakeReport) {
     const bool make = checkReport_->isChecked();
     const bool common = make && radioReport_->itemIndex() == 1;
     radioReport_->setEnabled(make);
-    editReportFolder_->setEnabled(make);
+    // "Make report file" enables the folder field whatever the placement; the placement
+    // choice then enables it for a common report file only.
+    editReportFolder_->setEnabled(fromMakeReport ? make : common);
     labelReportFolder_->setEnabled(common);
-    editReportFolder_->setEnabled(common);
     buttonReportFolder_->setEnabled(common);
 }
 
@@ -434,6 +479,13 @@ void TMainForm::FitGridColumns() {
         const int width = g->maximumViewportSize().width() - g->verticalHeader()->width();
         for (int c = 0; c < g->colCount(); ++c)
             g->setColumnWidth(c, static_cast<int>(width * (w == 3 ? kEqWidths[c] : kMinMaxWidths[c])));
+        // A parameter column never clips a parameter name; the value columns give way.
+        if (w < 3 && g->columnWidth(0) < NameColumnWidth(g)) {
+            const int rest = std::max(0, static_cast<int>(width * 0.862) - NameColumnWidth(g));
+            g->setColumnWidth(0, NameColumnWidth(g));
+            g->setColumnWidth(1, rest / 2);
+            g->setColumnWidth(2, rest - rest / 2);
+        }
     }
 }
 
@@ -442,6 +494,17 @@ void TMainForm::Relocalize() {
     SetGridTitles();
     // Only an empty main expression gets the default, so a typed one is never replaced.
     if (gridExpr_->cell(0, 1).isEmpty()) gridExpr_->setCell(0, 1, QStringLiteral("A"));
+}
+
+QSize TMainForm::FittingSize() const {
+    auto* scroll = qobject_cast<QScrollArea*>(centralWidget());
+    QSize want = scroll->widget()->sizeHint();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return want;
+    const QSize room = screen->availableGeometry().size() - QSize(16, 48);  // frame and title bar
+    if (want.height() > room.height()) want.rwidth() += scroll->verticalScrollBar()->sizeHint().width();
+    if (want.width() > room.width()) want.rheight() += scroll->horizontalScrollBar()->sizeHint().height();
+    return want.boundedTo(room);
 }
 
 void TMainForm::changeEvent(QEvent* event) {
@@ -462,8 +525,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         if (grid && key->key() == Qt::Key_F1 && (key->modifiers() & Qt::ControlModifier)) {
             const int col = grid->currentColumn();
             if (col == 0 || (grid == grids_[3] && col == 3)) {
+                // The help request of this key press is ignored, and only that one.
                 suppressHelp_ = true;
                 LookupParameter(grid);
+                suppressHelp_ = false;
                 return true;
             }
         }
@@ -472,11 +537,17 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::LookupParameter(ui::TStringGrid* grid) {
-    std::vector<std::string> names(kFilterParamNames.begin(), kFilterParamNames.end());
-    ui::QtUserPrompt prompt(this);
-    const int chosen = prompt.Choose(LangText("MSG_PARAMS_LOOKUP"), names, 0);
-    if (chosen >= 0 && chosen < static_cast<int>(names.size()) && grid->currentGridRow() >= 1)
-        grid->setCell(grid->currentColumn(), grid->currentGridRow(), Q(names[static_cast<std::size_t>(chosen)]));
+    ui::ChoiceDialogSpec spec;
+    spec.caption = ui::LangTextQ("MSG_PARAMS_LOOKUP");
+    for (const char* name : kFilterParamNames) spec.items << QString::fromLatin1(name);
+    spec.initial = std::max(0, static_cast<int>(spec.items.indexOf(QStringLiteral("Time"))));
+    spec.groupCaption = QStringLiteral(" All parameters ");
+    spec.columns = 2;
+    spec.withCancel = true;
+    spec.section = "FParamLookup";
+    const int chosen = ui::ShowChoiceDialog(spec, this);
+    if (chosen >= 0 && chosen < spec.items.size() && grid->currentGridRow() >= 1)
+        grid->setCell(grid->currentColumn(), grid->currentGridRow(), spec.items[chosen]);
 }
 
 void TMainForm::ClearWindows() {
@@ -670,7 +741,7 @@ void TMainForm::ReadSettings() {
     const bool russian = settings_.ReadBool(kKey, "Language", false);
     radioLanguage_->setItemIndex(russian ? 1 : 0);
     SetLanguageFile(LanguageFileName(russian ? 1 : 0));
-    UpdateReportControls();
+    UpdateReportControls(false);
     loading_ = false;
 }
 

@@ -51,6 +51,9 @@ public:
     void ReadSettings();
     void SaveSettings();
     void Relocalize();               // window texts and grid titles
+    // The whole form where the screen's available area allows (room left for the window frame),
+    // with a scroll bar only where it does not.
+    QSize FittingSize() const;
 
     QString workFolder() const { return workFolder_; }
     void setWorkFolder(const QString& folder) { workFolder_ = folder; }
@@ -68,7 +71,7 @@ private:
     void BuildControls();
     void BuildTray();
     void OnDatasets(int index);
-    void UpdateReportControls();
+    void UpdateReportControls(bool fromMakeReport);
     void SetGridTitles();
     void FitGridColumns();
     void PickDataFile(QLineEdit* field, bool save, const char* titleKey);

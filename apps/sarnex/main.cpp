@@ -1,9 +1,6 @@
 // Sarnex: the batch filter of AE data files.
 #include <QApplication>
 #include <QFont>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include "TMainForm.h"
 #include "shell/ui/QSettingsStore.h"
@@ -17,13 +14,7 @@ int main(int argc, char** argv) {
     ae::ui::QSettingsStore settings;
     ae::TMainForm window(settings);
     if (auto status = ae::ui::AnswerVersionOption(QApplication::arguments(), window, AE_VERSION)) return *status;
-    // The whole form where the screen allows, scrolling where it does not.
-    if (auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget()); scroll && scroll->widget()) {
-        QSize want = scroll->widget()->sizeHint() + QSize(scroll->verticalScrollBar()->sizeHint().width() + 8, 8);
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            want = want.boundedTo(screen->availableGeometry().size() * 0.92);
-        window.resize(want);
-    }
+    window.resize(window.FittingSize());
     window.show();
     window.AcceptCommandLine(QApplication::arguments().mid(1));
     const int rc = app.exec();

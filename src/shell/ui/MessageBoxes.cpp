@@ -1,7 +1,8 @@
 #include "shell/ui/MessageBoxes.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "shell/LangText.h"
@@ -79,19 +80,41 @@ bool QtUserPrompt::AskYesNoWarning(const std::string& caption, const std::string
 }
 
 int QtUserPrompt::Choose(const std::string& caption, const std::vector<std::string>& options, int initial) {
-    QStringList items;
-    for (const auto& o : options) items << Q(o);
-    if (ChoiceHook()) return ChoiceHook()(Q(caption), items, initial);
-    QDialog dialog(parent_);
-    dialog.setWindowTitle(Q(caption));
+    ChoiceDialogSpec spec;
+    spec.caption = Q(caption);
+    for (const auto& o : options) spec.items << Q(o);
+    spec.initial = initial;
+    return ShowChoiceDialog(spec, parent_);
+}
+
+int ShowChoiceDialog(const ChoiceDialogSpec& spec, QWidget* owner) {
+    if (ChoiceHook()) return ChoiceHook()(spec.caption, spec.items, spec.initial);
+    QDialog dialog(owner);
+    if (spec.section) dialog.setObjectName(QString::fromLatin1(spec.section));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* group = new TRadioGroup(QString(), items, &dialog);
-    group->setItemIndex(initial);
+    auto* group = new TRadioGroup(spec.groupCaption, spec.items, &dialog);
+    group->setObjectName(QStringLiteral("RadioGroupChoice"));
+    group->setColumns(spec.columns);
+    group->setItemIndex(spec.initial);
     layout->addWidget(group);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    layout->addWidget(buttons);
-    return ExecPlaced(dialog, parent_) == QDialog::Accepted ? group->itemIndex() : -1;
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* ok = NamedButton(&dialog, "ButtonOK", "&OK");
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    buttons->addWidget(ok);
+    if (spec.withCancel) {
+        auto* cancel = NamedButton(&dialog, "ButtonCancel", "&Cancel");
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+        buttons->addWidget(cancel);
+    }
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    if (spec.section) LocalizeForm(&dialog);
+    dialog.setWindowTitle(spec.caption);
+    // Wide enough for the whole title beside the title-bar buttons.
+    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(spec.caption) + 140);
+    return ExecPlaced(dialog, owner) == QDialog::Accepted ? group->itemIndex() : -1;
 }
 
 }  // namespace ae::ui

@@ -36,7 +36,22 @@ QMessageBox::StandardButton MessageBoxWithText(const QString& text, const std::s
                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                QWidget* parent = nullptr);
 
-// Answers Choose instead of showing the dialog (window tests); empty restores the dialog.
+// A modal choice among radio items, placed over its owner: OK (default) and optionally Cancel.
+// Child names, the language-file keys when `section` is given: "RadioGroupChoice",
+// "ButtonOK", "ButtonCancel".
+struct ChoiceDialogSpec {
+    QString caption;
+    QStringList items;
+    int initial = 0;
+    QString groupCaption;
+    int columns = 1;
+    bool withCancel = false;
+    const char* section = nullptr;  // object name and language-file section; null: not translated
+};
+// The chosen index, or -1 when the dialog is closed without OK.
+int ShowChoiceDialog(const ChoiceDialogSpec& spec, QWidget* owner);
+
+// Answers choice dialogs instead of showing them (window tests); empty restores the dialog.
 using ChoiceHandler = std::function<int(const QString& caption, const QStringList& options, int initial)>;
 void SetChoiceHandler(ChoiceHandler handler);
 

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "ConverterFixtures.h"
+#include "NextModal.h"
 #include "converters/ui/TConverterWindow.h"
 #include "shell/LangText.h"
 #include "shell/ScriptedPrompt.h"
@@ -41,20 +42,6 @@ protected:
     QString AskSourcePath(const QString&) override { ++sourceAsked; return sourceAnswer; }
     QString AskDestPath(const QString&) override { ++destAsked; return destAnswer; }
 };
-
-// Runs `act` on the next modal dialog once it is shown.
-void OnNextModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
 
 template <typename T>
 T* Child(QWidget* w, const char* name) {

@@ -4,13 +4,18 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QHeaderView>
+#include <QLabel>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
 
 #include <memory>
 
 #include "FilterTestSupport.h"
+#include "NextModal.h"
 #include "TMainForm.h"
 #include "filter/ui/TFProtocolView.h"
 #include "shell/LangText.h"
@@ -183,6 +188,107 @@ private slots:
             QVERIFY(Grid(n)->rowCells(1).join(QString()).isEmpty());
         }
         QVERIFY(Grid("GridExpressions")->cell(0, 2).isEmpty());
+    }
+
+    void parameterLookupDialog() {
+        auto* g = Grid("GridB");
+        g->setFocus();
+        g->setCurrentCell(0, 0);
+        struct Seen {
+            QString title, group, ok, cancel, checked;
+            int columns = 0, items = 0;
+        } seen;
+        auto look = [&seen](QWidget* m, const char* pick) {
+            seen.title = m->windowTitle();
+            auto* group = m->findChild<ui::TRadioGroup*>(QStringLiteral("RadioGroupChoice"));
+            seen.group = group->title();
+            seen.items = group->count();
+            QSet<int> xs;
+            for (auto* b : group->findChildren<QRadioButton*>()) {
+                xs.insert(b->x());
+                if (b->isChecked()) seen.checked = b->text();
+            }
+            seen.columns = static_cast<int>(xs.size());
+            seen.ok = m->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->text();
+            seen.cancel = m->findChild<QPushButton*>(QStringLiteral("ButtonCancel"))->text();
+            QVERIFY(m->width() > m->fontMetrics().horizontalAdvance(seen.title));
+            for (auto* b : group->findChildren<QRadioButton*>())
+                if (b->text() == QString::fromLatin1(pick)) b->click();
+            QTest::mouseClick(m->findChild<QPushButton*>(QString::fromLatin1(*pick ? "ButtonOK" : "ButtonCancel")),
+                              Qt::LeftButton);
+        };
+        test::OnNextModal([&](QWidget* m) { look(m, ""); });
+        QTest::keyClick(g, Qt::Key_F1, Qt::ControlModifier);
+        QVERIFY(g->cell(0, 1).isEmpty());  // Cancel
+        QCOMPARE(seen.title, ui::LangTextQ("MSG_PARAMS_LOOKUP"));
+        QCOMPARE(seen.group, QStringLiteral(" All parameters "));
+        QCOMPARE(seen.items, 11);
+        QCOMPARE(seen.columns, 2);
+        QCOMPARE(seen.checked, QStringLiteral("Time"));
+        QCOMPARE(seen.ok, QStringLiteral("&OK"));
+        QCOMPARE(seen.cancel, QStringLiteral("&Cancel"));
+        test::OnNextModal([&](QWidget* m) { look(m, "Counts to Peak"); });
+        QTest::keyClick(g, Qt::Key_F1, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(g->cell(0, 1), QStringLiteral("Counts to Peak"));
+
+        // A plain F1 afterwards asks for the help (none is installed here).
+        QApplication::setActiveWindow(w_.get());
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        boxes_.clear();
+        QTest::keyClick(g, Qt::Key_F1);
+        QCOMPARE(boxes_.size(), std::size_t{1});
+        QCOMPARE(boxes_[0].text, ui::LangTextQ("MSG_HELP_MISSING"));
+    }
+
+    void fitsTheSmallScreen_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("Russian") << 1;
+    }
+    void fitsTheSmallScreen() {
+        QFETCH(int, language);
+        w_->SetLanguage(language);
+        auto* form = qobject_cast<QScrollArea*>(w_->centralWidget())->widget();
+        const QSize need = form->sizeHint();
+        // 1366 x 768 less a window frame and title bar
+        QVERIFY2(need.width() <= 1350 && need.height() <= 720,
+                 qPrintable(QStringLiteral("%1 x %2").arg(need.width()).arg(need.height())));
+        w_->resize(need);
+        QApplication::processEvents();
+        for (const char* n : {"GridA", "GridB", "GridC", "GridD", "GridExpressions"}) {
+            auto* g = Grid(n);
+            const int rows = g->verticalHeader()->defaultSectionSize();
+            QVERIFY2(g->viewport()->height() >= 4 * rows, n);  // at least four rows unscrolled
+        }
+        for (const char* n : {"GridA", "GridB", "GridC"}) {
+            auto* g = Grid(n);
+            QVERIFY2(g->columnWidth(0) > g->fontMetrics().horizontalAdvance(QStringLiteral("Counts to Peak")), n);
+        }
+        // Each scope label beside its expression row.
+        auto* e = Grid("GridExpressions");
+        const char* scopes[] = {"LabelScope0", "LabelScope1", "LabelScope2", "LabelScope3"};
+        for (int r = 0; r < 4; ++r) {
+            auto* l = Find<QLabel>(scopes[r]);
+            const int rowMiddle = e->viewport()->mapTo(w_.get(), e->visualRect(e->model()->index(r, 0)).center()).y();
+            const int labelMiddle = l->mapTo(w_.get(), l->rect().center()).y();
+            QVERIFY2(std::abs(rowMiddle - labelMiddle) <= 2, scopes[r]);
+        }
+    }
+
+    void makeReportFileEnablesTheFolderField() {
+        auto* make = Find<QCheckBox>("CheckBoxReport");
+        auto* placement = Find<ui::TRadioGroup>("RadioGroupReport");
+        auto* folder = Find<QLineEdit>("EditReportFolder");
+        auto* button = Find<QPushButton>("ButtonReportFolder");
+        placement->setItemIndex(0);  // a report in each folder
+        make->setChecked(false);
+        QVERIFY(!folder->isEnabled() && !placement->isEnabled() && !button->isEnabled());
+        make->setChecked(true);
+        QVERIFY(folder->isEnabled() && placement->isEnabled() && !button->isEnabled());
+        placement->setItemIndex(1);
+        QVERIFY(folder->isEnabled() && button->isEnabled());
+        placement->setItemIndex(0);
+        QVERIFY(!folder->isEnabled() && !button->isEnabled());
     }
 
     void acceptsRegisteredFiles_data() {
