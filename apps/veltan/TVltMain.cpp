@@ -26,6 +26,8 @@
 #include "datafiles/LMDataSet.h"
 #include "diagrams/PlotColors.h"
 #include "plots/TLMPageControl.h"
+#include "plots/ui/TDiagramManagerForm.h"
+#include "shell/ui/DialogKit.h"
 #include "shell/LangText.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/LocalizeForm.h"
@@ -694,7 +696,13 @@ void TVltMain::ShowTestSetupDialog() {}
 void TVltMain::ShowStatistics() {}
 void TVltMain::ShowDataView() {}
 void TVltMain::ShowDataInfo() {}
-void TVltMain::ShowDiagramManager() {}
+void TVltMain::ShowDiagramManager() {
+    ui::TDiagramManagerForm form(*doc_, !diagramManagerOpened_, this, folder_);
+    diagramManagerOpened_ = true;
+    // Apply wrote the temporary diagram file: the pages are built from it.
+    if (ui::ExecPlaced(form, this) == QDialog::Accepted && !form.AppliedPath().empty())
+        pages_->BuildSystemFromFile(form.AppliedPath());
+}
 
 void TVltMain::ShowZoomDialog() {
     if (ui::ShowZoomParamForm(this, Options(), Prompt())) doc_->SetTimeWindow(Options().timeFrom, Options().timeTo);

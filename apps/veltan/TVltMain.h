@@ -148,6 +148,7 @@ private:
     QActionGroup* alignGroup_ = nullptr;
     int startCount_ = 0;
     bool shutDown_ = false;
+    bool diagramManagerOpened_ = false;  // later openings start from the pages' diagram file
 };
 
 // The application of the analysis program: an error that reaches the event loop is shown in

@@ -7,6 +7,8 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "shell/AtomicWrite.h"
+
 namespace ae {
 namespace {
 
@@ -55,8 +57,8 @@ std::int32_t IntAttr(const pugi::xml_node& n, const char* name, std::int32_t def
     return static_cast<std::int32_t>(v);
 }
 
-DiagramDesc ReadDiagram(const pugi::xml_node& n) {
-    DiagramDesc d;
+DiagramDesc ReadDiagram(const pugi::xml_node& n, const DiagramDesc& defaults) {
+    DiagramDesc d = defaults;
     d.grType = IntChild(n, "grType", d.grType);
     d.pl = IntChild(n, "pl", d.pl);
     d.pt = IntChild(n, "pt", d.pt);
@@ -79,10 +81,12 @@ DiagramDesc ReadDiagram(const pugi::xml_node& n) {
     d.yCumType = IntChild(n, "YCumType", d.yCumType);
     d.xBinSumType = IntChild(n, "XBinSumType", d.xBinSumType);
     d.yBinSumType = IntChild(n, "YBinSumType", d.yBinSumType);
+    const pugi::xml_attribute name = n.attribute("Name");
+    d.name = name ? name.value() : d.title;
     return d;
 }
 
-DiagramSystemDesc ReadDocument(const pugi::xml_document& doc) {
+DiagramSystemDesc ReadDocument(const pugi::xml_document& doc, const DiagramDesc& defaults) {
     const pugi::xml_node root = doc.document_element();
     if (!root || std::string(root.name()) != kDiagramRoot)
         throw EDiagramFormat("root element is not " + std::string(kDiagramRoot));
@@ -98,15 +102,23 @@ DiagramSystemDesc ReadDocument(const pugi::xml_document& doc) {
     for (const pugi::xml_node& p : sys.children("Page")) {
         DiagramPageDesc page;
         if (const pugi::xml_attribute a = p.attribute("Name")) page.name = a.value();
-        for (const pugi::xml_node& d : p.children("Diagram")) page.diagrams.push_back(ReadDiagram(d));
+        for (const pugi::xml_node& d : p.children("Diagram")) page.diagrams.push_back(ReadDiagram(d, defaults));
         s.pages.push_back(std::move(page));
     }
     return s;
 }
 
+void AddValue(pugi::xml_node& n, const char* name, long long v) {
+    n.append_child(name).text().set(v);
+}
+
+void AddText(pugi::xml_node& n, const char* name, const std::string& v) {
+    n.append_child(name).text().set(v.c_str());
+}
+
 }  // namespace
 
-DiagramSystemDesc ParseDiagramSystem(const std::string& xmlText) {
+DiagramSystemDesc ParseDiagramSystem(const std::string& xmlText, const DiagramDesc& defaults) {
     pugi::xml_document doc;
     const pugi::xml_parse_result r = doc.load_buffer(xmlText.data(), xmlText.size());
     if (!r) {
@@ -114,10 +126,10 @@ DiagramSystemDesc ParseDiagramSystem(const std::string& xmlText) {
         msg << r.description() << " at offset " << r.offset;
         throw EDiagramLoad(msg.str());
     }
-    return ReadDocument(doc);
+    return ReadDocument(doc, defaults);
 }
 
-DiagramSystemDesc ReadDiagramSystemFile(const std::string& path) {
+DiagramSystemDesc ReadDiagramSystemFile(const std::string& path, const DiagramDesc& defaults) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw EDiagramLoad("cannot open " + path);
     // A diagram system is a few kilobytes; refuse anything absurdly large.
@@ -127,7 +139,55 @@ DiagramSystemDesc ReadDiagramSystemFile(const std::string& path) {
     in.seekg(0);
     std::string text(static_cast<std::size_t>(size), '\0');
     if (size > 0 && !in.read(text.data(), size)) throw EDiagramLoad("cannot read " + path);
-    return ParseDiagramSystem(text);
+    return ParseDiagramSystem(text, defaults);
+}
+
+std::string WriteDiagramSystem(const DiagramSystemDesc& system) {
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node root = doc.append_child(kDiagramRoot);
+    root.append_attribute("Version") = "4.0";
+    pugi::xml_node sys = root.append_child("DiagramSystem");
+    sys.append_attribute("Name") = system.name.c_str();
+    sys.append_attribute("PlotNumX") = system.columns;
+    sys.append_attribute("PlotNumY") = system.rows;
+    for (const DiagramPageDesc& page : system.pages) {
+        pugi::xml_node p = sys.append_child("Page");
+        p.append_attribute("Name") = page.name.c_str();
+        for (const DiagramDesc& d : page.diagrams) {
+            pugi::xml_node n = p.append_child("Diagram");
+            n.append_attribute("Name") = d.title.c_str();
+            AddValue(n, "grType", d.grType);
+            AddValue(n, "pl", d.pl);
+            AddValue(n, "pt", d.pt);
+            AddValue(n, "pr", d.pr);
+            AddValue(n, "pb", d.pb);
+            AddText(n, "title", d.title);
+            AddValue(n, "NoColor", d.noColor ? 1 : 0);
+            AddValue(n, "xPar", d.xPar);
+            AddValue(n, "yPar", d.yPar);
+            AddValue(n, "xMin", d.xMin);
+            AddValue(n, "xMax", d.xMax);
+            AddValue(n, "yMin", d.yMin);
+            AddValue(n, "yMax", d.yMax);
+            AddValue(n, "xLog", d.xLog ? 1 : 0);
+            AddValue(n, "yLog", d.yLog ? 1 : 0);
+            AddText(n, "specialChannelsList", d.specialChannels);
+            AddValue(n, "XBinNum", d.xBinNum);
+            AddValue(n, "YCumType", d.yCumType);
+            AddValue(n, "YBinSumType", d.yBinSumType);
+        }
+    }
+    std::ostringstream out;
+    // Empty elements keep both tags, as the editor has always written them.
+    doc.save(out, "  ", pugi::format_indent | pugi::format_no_empty_element_tags, pugi::encoding_utf8);
+    return out.str();
+}
+
+bool SaveDiagramSystemFile(const std::string& path, const DiagramSystemDesc& system) {
+    return WriteFileAtomically(path, WriteDiagramSystem(system));
 }
 
 DiagramSystemDesc BuiltInDiagramSystem() {

@@ -1,7 +1,8 @@
 #pragma once
 // The diagram system file: pages of plots in a grid, read into plain structs before any page
-// is built. Root "AE_Lumetra_Veltis", one "DiagramSystem", its "Page" elements, each with its
-// "Diagram" elements whose properties are child elements holding the value as text.
+// is built, and written by the diagram editor. Root "AE_Lumetra_Veltis", one "DiagramSystem",
+// its "Page" elements, each with its "Diagram" elements whose properties are child elements
+// holding the value as text.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@ inline constexpr const char* kTempDiagramFile = "VLT-WINTMP.XML";
 
 // One "Diagram", with the pages' defaults for absent or non-numeric elements.
 struct DiagramDesc {
+    std::string name;  // the element's Name (the title when absent); not used by the pages
     std::int32_t grType = 0;  // 0 point plot, 1 line graph, 2 histogram; others are skipped
     std::int32_t pl = 0, pt = 0, pr = 1, pb = 1;  // LX, LY, RX, RY (RX, RY exclusive)
     std::string title = "Plot";
@@ -57,8 +59,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-DiagramSystemDesc ParseDiagramSystem(const std::string& xmlText);
-DiagramSystemDesc ReadDiagramSystemFile(const std::string& path);
+// Elements a "Diagram" lacks, or that are not numbers, keep the values of `defaults`.
+DiagramSystemDesc ParseDiagramSystem(const std::string& xmlText, const DiagramDesc& defaults = {});
+DiagramSystemDesc ReadDiagramSystemFile(const std::string& path, const DiagramDesc& defaults = {});
+
+// The document as the editor writes it: UTF-8, indented, every "Diagram" named by its title
+// with the editor's elements (YBinNum, XCumType and XBinSumType are not written).
+std::string WriteDiagramSystem(const DiagramSystemDesc& system);
+// Replaces the file at path as a whole; false when it cannot be written (the file is then
+// left as it was).
+bool SaveDiagramSystemFile(const std::string& path, const DiagramSystemDesc& system);
 
 // The built-in configuration: one page "Default Page", 2 × 3 cells, a point plot, a line
 // graph and a histogram over time, each spanning both columns.

@@ -18,6 +18,7 @@
 #include "DispFixture.h"
 #include "TVltMain.h"
 #include "plots/TLMPageControl.h"
+#include "plots/ui/TDiagramManagerForm.h"
 #include "shell/LangText.h"
 #include "shell/ScriptedPrompt.h"
 #include "shell/SettingsStore.h"
@@ -451,6 +452,41 @@ private slots:
         QVERIFY(w.Options().timeWindowOn);
         QCOMPARE(w.Options().ZoomTop(), (ZoomRange{5, 20}));
         QCOMPARE(std::pair(g->xMin, g->xMax), std::pair(5u, 20u));
+    }
+
+    // "Plot System Setup": Apply rebuilds the pages from the written temporary file; Cancel
+    // leaves them; the second opening starts from the pages' current diagram file.
+    void diagramManagerAppliesItsSystem() {
+        VltRig rig;
+        TVltMain& w = rig.StartWithDemo();
+        QTimer::singleShot(0, [] {
+            auto* form = qobject_cast<ui::TDiagramManagerForm*>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            form->NewSystem();
+            form->AddPage();
+            form->AddPlot();
+            form->AddPage();
+            form->Apply();
+        });
+        w.Action("PlotSetupAction")->trigger();
+        const std::string temp = rig.dir.File(kTempDiagramFile);
+        QVERIFY(fs::exists(temp));
+        QCOMPARE(w.Options().diagramsFile, temp);
+        const std::vector<TLMTabSheet*> pages = w.PageControl()->Pages();
+        QCOMPARE(pages.size(), std::size_t(2));
+        QCOMPARE(w.PageControl()->tabText(0), QStringLiteral("New Page"));
+        QCOMPARE(pages[0]->Plots().size(), std::size_t(1));
+        QCOMPARE(pages[0]->Plots().front()->title, std::string("AE Hits vs Time"));
+
+        QTimer::singleShot(0, [] {
+            auto* form = qobject_cast<ui::TDiagramManagerForm*>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            QCOMPARE(form->Root()->childCount(), 2);  // the applied system again
+            form->AddPage();
+            form->reject();
+        });
+        w.Action("PlotSetupAction")->trigger();
+        QCOMPARE(w.PageControl()->Pages().size(), std::size_t(2));
     }
 
     void lastChangesWithoutTheDocumentSaysSo() {

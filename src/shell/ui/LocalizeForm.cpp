@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,6 +174,15 @@ void LocalizeForm(QWidget* window, LocalizeScope scope) {
             }
             continue;
         }
+        if (auto* combo = qobject_cast<QComboBox*>(o)) {
+            auto items = LangValue(section, (name + QLatin1String(".Items")).toStdString());
+            if (items && !items->empty()) {
+                const QSignalBlocker quiet(combo);
+                const QStringList texts = ItemsOf(*items);
+                for (int i = 0; i < combo->count() && i < texts.size(); ++i) combo->setItemText(i, texts[i]);
+            }
+            continue;
+        }
         const auto v = Value(section, name);
         if (!v) continue;
         if (auto* radio = qobject_cast<TRadioGroup*>(o)) {
@@ -207,7 +217,7 @@ QStringList UnknownSectionKeys(QWidget* window, const QStringList& languageFiles
         const QString name = o->objectName().toLower();
         if (name.isEmpty()) continue;
         known << name << name + QLatin1String(".hint");
-        if (qobject_cast<TRadioGroup*>(o)) known << name + QLatin1String(".items");
+        if (qobject_cast<TRadioGroup*>(o) || qobject_cast<QComboBox*>(o)) known << name + QLatin1String(".items");
         if (auto* grid = qobject_cast<TStringGrid*>(o))
             for (int c = 0; c < grid->colCount(); ++c)
                 for (int r = 0; r < grid->gridRowCount(); ++r) known << name + QStringLiteral(".cells_%1_%2").arg(c).arg(r);

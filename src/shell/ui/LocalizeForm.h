@@ -2,7 +2,7 @@
 // Translation of a window from the current language file. The section is the window's
 // object name, or its class name (without namespace) when the file has no such section.
 // Keys: "Caption"; <name> for a control's text (edit text, group or radio-group caption,
-// label, button, action, menu item, tab of a page); <name>.Hint; <radio group>.Items
+// label, button, action, menu item, tab of a page); <name>.Hint; <radio group or list>.Items
 // ("a|b|c"); <grid>.Cells_<col>_<row>; <status bar>.Panel_<i>; <status bar>.SimpleText.
 #include <QString>
 #include <QStringList>

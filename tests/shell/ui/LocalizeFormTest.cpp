@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,6 +212,25 @@ private slots:
         QCOMPARE(w.radio->itemIndex(), after);
         QCOMPARE(clicks.count(), 0);
         QCOMPARE(w.radio->title(), QStringLiteral("Caption"));
+    }
+
+    void listItemsKeepTheChoice() {
+        useLanguage("[FLocList]\nComboKind.Items=One|Two\\s2\n");
+        QWidget w;
+        w.setObjectName(QStringLiteral("FLocList"));
+        auto* combo = new QComboBox(&w);
+        combo->setObjectName(QStringLiteral("ComboKind"));
+        combo->addItems({"a", "b", "c"});
+        combo->setCurrentIndex(2);
+        QSignalSpy changes(combo, &QComboBox::currentIndexChanged);
+        LocalizeForm(&w);
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(combo->itemText(0), QStringLiteral("One"));
+        QCOMPARE(combo->itemText(1), QStringLiteral("Two 2"));
+        QCOMPARE(combo->itemText(2), QStringLiteral("c"));  // more items than the file gives
+        QCOMPARE(combo->currentIndex(), 2);
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(UnknownSectionKeys(&w, {dir.filePath(QStringLiteral("lang.ini"))}).isEmpty());
     }
 
     void itemsNeedTheGroupsOwnKey() {
