@@ -115,8 +115,11 @@ int main(int argc, char** argv) {
         const auto saved = std::tuple(common.pageWidth, common.pageHeight, common.cellWidth, common.cellHeight);
         common.pageWidth = 1600, common.pageHeight = 400, common.cellWidth = 1600, common.cellHeight = 400;
         point->SetScaleFactor(1.0);
-        point->Configure({0, 0, 1, 1}, "bench", "", false, 100, 0, ae::kParAmplitude, false, end, 0, ae::kParTime,
-                         false);
+        ae::DiagramDesc d;
+        d.title = "bench";
+        d.xPar = ae::kParTime, d.xMin = 0, d.xMax = end;
+        d.yPar = ae::kParAmplitude, d.yMin = 0, d.yMax = 100;
+        point->Configure(d);
         point->Layout();
         t0 = Clock::now();
         point->DrawMainPass(point->image);
