@@ -328,9 +328,6 @@ void SaveDataSet(LMDataSet& dataSet, const std::string& destName) {
     if (!savable) throw NotSavable(dataSet);
     auto reader = MakeReader(type, source.get());
     if (!reader) throw NotSavable(dataSet);
-    std::error_code ec;
-    const bool ontoSource = std::filesystem::equivalent(dataSet.fileName, destName, ec) && !ec;
-
     // Written beside the destination and renamed at the end: a failed save leaves the
     // destination as it was, and saving onto the loaded file reads it whole first.
     TempOutput out(destName);
@@ -350,7 +347,10 @@ void SaveDataSet(LMDataSet& dataSet, const std::string& destName) {
     writer.reset();
     reader.reset();
     if (!flushed || !out.Commit()) throw EDataSaveFailed(EDataSaveFailed::kWriteFailed, destName, "Error writing the file");
-    if (ontoSource) {
+    // When the loaded file's name now leads to what was written (the same file under any
+    // spelling, not a link beside it), the data set follows the file.
+    std::error_code ec;
+    if (std::filesystem::equivalent(dataSet.fileName, destName, ec) && !ec) {
         dataSet.RemoveDeleted();
         // The file now holds what was loaded and nothing after it.
         dataSet.stoppedAt.reset();

@@ -124,6 +124,26 @@ TEST(SaveDataSet, OntoTheLoadedFileItself) {
     }
 }
 
+// A destination that is another name of the loaded file's contents (a hard link) gets the
+// new file; the loaded file keeps its records and the data set stays as it was.
+TEST(SaveDataSet, OntoALinkOfTheLoadedFileLeavesTheDataSet) {
+    TempDir dir;
+    const auto path = dir.File("test.dta");
+    WriteFile(path, DispFile().v);
+    std::filesystem::create_hard_link(path, dir.File("link.dta"));
+    LMDataSet ds;
+    LoadDataSet(ds, path);
+    ds[2].status |= kStatusDeleted;
+    ds.deletedCount = 1;
+    SaveDataSet(ds, dir.File("link.dta"));
+    EXPECT_EQ(ReadFile(path), DispFile().v);
+    EXPECT_EQ(ds.RecordCount(), 9u);
+    EXPECT_EQ(ds.deletedCount, 1);
+    LMDataSet link;
+    LoadDataSet(link, dir.File("link.dta"));
+    EXPECT_EQ(link.RecordCount(), 8u);
+}
+
 TEST(LMDataSet, MovedFromIsCleared) {
     TempDir dir;
     WriteFile(dir.File("test.dta"), DispFile().v);
