@@ -108,12 +108,17 @@ public:
 class DataSet {
 public:
     explicit DataSet(const std::string& path) : ds_(doc_.DataSet()) {
-        py::gil_scoped_release unlocked;
-        try {
-            cli::LoadForCommand(ds_, path);
-        } catch (const cli::CliError& e) {
-            throw DataFileError(e.what());
+        std::ostringstream warning;  // a load that stopped before the end of the file
+        {
+            py::gil_scoped_release unlocked;
+            try {
+                cli::LoadForCommand(ds_, path, warning);
+            } catch (const cli::CliError& e) {
+                throw DataFileError(e.what());
+            }
         }
+        const std::string text = warning.str();
+        if (!text.empty() && PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 1) < 0) throw py::error_already_set();
     }
     AAnalysisDoc& Doc() { return doc_; }
     LMDataSet& Data() { return ds_; }
