@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: the full build, then the core tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then a short fuzzing run.
+# Installs, builds and runs every test: the full build, then every test (core and windows) under
+# AddressSanitizer + UndefinedBehaviorSanitizer, then a short fuzzing run. AE_JOBS=N sets the
+# parallel jobs of every build and test step.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${AE_JOBS:-$(nproc)}
+export AE_JOBS=$jobs  # scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -15,11 +17,10 @@ bash scripts/build.sh build -DAE_WERROR=ON
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 | tee -a "$log"
 
-echo "== core tests with AddressSanitizer + UndefinedBehaviorSanitizer"
-AE_BUILD_TYPE=Debug bash scripts/build.sh build-asan -DAE_WERROR=ON -DAE_WITH_QT=OFF -DAE_BENCH=OFF \
-    -DAE_SANITIZE=address,undefined
+echo "== core and window tests with AddressSanitizer + UndefinedBehaviorSanitizer"
+AE_BUILD_TYPE=Debug bash scripts/build.sh build-asan -DAE_WERROR=ON -DAE_BENCH=OFF -DAE_SANITIZE=address,undefined
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900 -L core | tee -a "$log"
+    ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900 | tee -a "$log"
 
 echo "== fuzzing (short run)"
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAE_WITH_QT=OFF \

@@ -2,6 +2,8 @@
 // read back with the DiSP reader; path validation; failures that must leave nothing behind.
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -315,7 +317,16 @@ INSTANTIATE_TEST_SUITE_P(Converters, PathValidation, testing::Values(
     PathCase{kA, "a.aln", "out.dta", nullptr},
     PathCase{kA, "b.ALD", "OUT.DTA", nullptr},
     PathCase{kA, "data.dtt", "out.dta", "SrcMustHaveSpecExt"},
-    PathCase{kA, "a.aln", "out.aln", "DstMustHaveSpecExt"}));
+    PathCase{kA, "a.aln", "out.aln", "DstMustHaveSpecExt"}),
+    test::NamedBy([](const PathCase& c) {
+        const auto name = [](std::string path) {
+            if (path.empty()) return std::string("none");
+            if (path.rfind("./", 0) == 0) path.replace(0, 2, "here ");
+            return path;
+        };
+        return std::string(c.kind == ConverterKind::Spartan ? "spartan " : "aline ") + name(c.source) + " to " +
+               name(c.dest);
+    }));
 
 TEST(FileExtension, FromTheLastDotOfTheName) {
     const std::pair<const char*, const char*> cases[] = {

@@ -159,7 +159,10 @@ TEST_P(ChannelSetup, HalvesHdtAndHltOnly) {
 INSTANTIATE_TEST_SUITE_P(Writer, ChannelSetup, testing::Values(
     SetupCase{400, 200, 200, 200, 100, 200},      // the window's defaults
     SetupCase{1001, 21, 10, 500, 10, 10},         // halves truncate
-    SetupCase{65534, 65534, 65534, 32767, 32767, 65534}));
+    SetupCase{65534, 65534, 65534, 32767, 32767, 65534}),
+    test::NamedBy([](const SetupCase& c) {
+        return "hdt " + std::to_string(c.hdt) + " hlt " + std::to_string(c.hlt) + " pdt " + std::to_string(c.pdt);
+    }));
 
 // The setup block: its records in order, one per (ID, length) entry.
 std::vector<std::pair<int, int>> SetupRecords(const ByteVec& b) {
@@ -249,7 +252,11 @@ INSTANTIATE_TEST_SUITE_P(Writer, ParamCheck, testing::Values(
     CheckCase{{0, 0, 0, 0, 0}, kGain},
     CheckCase{{23, 0, 0, 0, 0}, kTh},
     CheckCase{{23, 50, 0, 0, 0}, kHdt},
-    CheckCase{{23, 50, 0, 400, 0}, kPdt}));
+    CheckCase{{23, 50, 0, 400, 0}, kPdt}),
+    test::NamedBy([](const CheckCase& c) {
+        return "gain " + std::to_string(c.p.gain) + " threshold " + std::to_string(c.p.threshold) + " pdt " +
+               std::to_string(c.p.pdt) + " hdt " + std::to_string(c.p.hdt) + " hlt " + std::to_string(c.p.hlt);
+    }));
 
 }  // namespace
 }  // namespace ae

@@ -186,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Types, AlineIsaKind,
                                          KindCase{4, 36, kHit, true, false},
                                          KindCase{5, 36, kOther, false, false},
                                          KindCase{6, 16, kOther, false, false},
-                                         KindCase{0xFFFFFFFF, 16, kOther, false, false}));
+                                         KindCase{0xFFFFFFFF, 16, kOther, false, false}),
+    test::NamedBy([](const KindCase& c) { return "type " + std::to_string(c.type); }));
 
 struct ChannelSetup {
     std::uint32_t subKind;

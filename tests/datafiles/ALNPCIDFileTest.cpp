@@ -288,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KindCase{5, kHit, true, true, false, false, true},
                     KindCase{6, kTimeMark, false, true, false, false, true},
                     KindCase{7, kOther, false, false, false, true, false},
-                    KindCase{42, kOther, false, true, false, false, false}));
+                    KindCase{42, kOther, false, true, false, false, false}),
+    test::NamedBy([](const KindCase& c) { return "type " + std::to_string(c.type); }));
 
 TEST(AlinePciRead, RecordLengthsAndCounting) {
     Bytes file = PciHeader();
@@ -740,7 +741,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{10, 33.0, -80, 160}, LevelCase{10, -120.25, -80, 160},
                       LevelCase{10, 401.7, -80, 160}, LevelCase{10, -0.5, -80, 160},
                       LevelCase{20, -40.0, -12, 10}, LevelCase{20, 0.0, -80, 160}, LevelCase{20, 6.0, -1021, 1023},
-                      LevelCase{20, -20000.0, -80, 160}, LevelCase{7.5, 3.25, -30, 30}));
+                      LevelCase{20, -20000.0, -80, 160}, LevelCase{7.5, 3.25, -30, 30}),
+    test::NamedBy([](const LevelCase& c) {
+        return "factor " + test::Num(c.factor) + " offset " + test::Num(c.offset) + " exponents " +
+               std::to_string(c.lowExponent) + " " + std::to_string(c.highExponent);
+    }));
 
 }  // namespace
 }  // namespace ae

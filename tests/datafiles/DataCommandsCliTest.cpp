@@ -4,9 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <sstream>
 
-#include "Lumetra.h"
+#include "LumetraRun.h"
 #include "TestBytes.h"
 #include "datafiles/LMDataSet.h"
 #include "datafiles/Synth.h"
@@ -15,16 +14,8 @@
 namespace ae {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun Lumetra(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = cli::RunLumetra(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using test::CliRun;
+using test::Lumetra;
 
 struct FormatCase {
     const char* format;

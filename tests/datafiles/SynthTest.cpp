@@ -542,7 +542,8 @@ TEST_P(SpartanDateLength, DetectionAcceptsOnlyTextLengths) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SpartanDateLength,
                          testing::Values(std::tuple{8, false}, std::tuple{9, true}, std::tuple{13, true},
-                                         std::tuple{14, false}, std::tuple{17, false}));
+                                         std::tuple{14, false}, std::tuple{17, false}),
+    test::NamedBy([](const std::tuple<int, bool>& c) { return "length " + std::to_string(std::get<0>(c)); }));
 
 // ---- errors --------------------------------------------------------------------------------
 

@@ -1,23 +1,17 @@
 #pragma once
-// Test fixtures built byte by byte, and temporary files that clean up after themselves.
+// Test fixtures built byte by byte.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
-namespace ae::test {
+#include "CaseNames.h"
+#include "TempDir.h"
 
-// Names a parameterised case after its `name` field.
-struct CaseNamer {
-    template <class P>
-    std::string operator()(const testing::TestParamInfo<P>& c) const { return c.param.name; }
-};
-inline constexpr CaseNamer CaseName{};
+namespace ae::test {
 
 struct Bytes {
     std::vector<std::uint8_t> v;
@@ -32,26 +26,6 @@ struct Bytes {
     Bytes& zeros(std::size_t n) { v.insert(v.end(), n, 0); return *this; }
     Bytes& append(const Bytes& b) { v.insert(v.end(), b.v.begin(), b.v.end()); return *this; }
     std::size_t size() const { return v.size(); }
-};
-
-// A fresh folder under the system temp folder, removed with its content.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("ae-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
 };
 
 // Calls check(cut, whole, n) for every prefix `cut` of `full` (n bytes long), with `whole` the

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"NoSystem", Doc("<Page/>"), false},
                     BadCase{"ZeroColumns", Doc("<DiagramSystem PlotNumX=\"0\"/>"), false},
                     BadCase{"EightRows", Doc("<DiagramSystem PlotNumY=\"8\"/>"), false}),
-    [](const testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+    test::CaseName);
 
 TEST(DiagramFile, MissingFileIsALoadError) {
     test::TempDir dir;

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <random>
 
+#include "TempDir.h"
 #include "evaluation/ATestSetup.h"
 #include "shell/LangText.h"
 #include "shell/ScriptedPrompt.h"
@@ -15,26 +16,13 @@ namespace {
 class SetupFiles : public testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("ae-setup-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
         SetLanguageFilePath(Write("lang.ini", "[Messages]\nStrUnknINI=Not a setup\nStrWarning=Warning\n"));
     }
-    void TearDown() override {
-        SetLanguageFilePath({});
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-        return Path(name);
-    }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::filesystem::path dir;
+    void TearDown() override { SetLanguageFilePath({}); }
+    std::string Path(const std::string& name) const { return dir.File(name); }
+    std::string Write(const std::string& name, const std::string& bytes) const { return dir.Write(name, bytes); }
+    static std::string Read(const std::string& path) { return test::ReadAll(path); }
+    test::TempDir dir;
     ScriptedPrompt prompt;
 };
 
@@ -105,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(TestSetup, RejectedSetupFiles, testing::Values(
     "[VLTWIN]\n[Test]\nTestLabel=x\n",      // empty signature section
     "[Test]\nTestLabel=x\n",                // no signature
     "",
-    "\x01\x02\xff garbage without sections\n"));
+    "\x01\x02\xff garbage without sections\n"),
+    test::PrintedName);
 
 TEST_F(SetupFiles, HugeFileIsNotASetup) {
     // A signature followed by 64 MiB of nothing (sparse): rejected without reading it.
@@ -323,7 +312,7 @@ TEST_F(SetupFiles, SaveReplacesHoldsAndKeepsForeignKeys) {
 TEST_F(SetupFiles, SaveIntoMissingFolderFailsAndWritesNothing) {
     ATestSetup s;
     EXPECT_FALSE(s.Save(Path("no/such/folder/x.ini"), '.'));
-    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
 }
 
 struct FloatCase {
@@ -345,7 +334,8 @@ INSTANTIATE_TEST_SUITE_P(TestSetup, SetupFloatText, testing::Values(
     FloatCase{"1.5", true, 1.5}, FloatCase{"1,5", true, 1.5}, FloatCase{" -0,25 ", true, -0.25},
     FloatCase{"+3", true, 3}, FloatCase{"1E-7", true, 1e-7}, FloatCase{"600", true, 600},
     FloatCase{"", false, 0}, FloatCase{"1.2.3", false, 0}, FloatCase{"abc", false, 0},
-    FloatCase{"1 5", false, 0}, FloatCase{"nan", false, 0}, FloatCase{"1e999", false, 0}));
+    FloatCase{"1 5", false, 0}, FloatCase{"nan", false, 0}, FloatCase{"1e999", false, 0}),
+    test::NamedBy([](const FloatCase& c) { return test::SpellOut(c.text, {{'.', "dot"}, {',', "comma"}, {'+', "plus"}}); }));
 
 TEST(SetupFloatFormat, GeneralFormatWith15DigitsAndGivenSeparator) {
     EXPECT_EQ(FormatSetupFloat(0.5, ','), "0,5");

@@ -1,6 +1,8 @@
 // Local/Dynamic figures and classes, and pressure-hold counts.
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -101,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Limits, LocDynClass,
                                          ClassCase{10.01, 1, "2"}, ClassCase{100.0, 2, "2"},
                                          ClassCase{1000.0, 2, "3"}, ClassCase{1000.5, 2, "4"},
                                          ClassCase{std::numeric_limits<double>::quiet_NaN(), 2, "4"},
-                                         ClassCase{0.0, 0, "-"}));
+                                         ClassCase{0.0, 0, "-"}),
+    test::PrintedName);
 
 struct HoldCase {
     double seconds;
@@ -129,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Holds, HoldsBounds,
                                          HoldCase{20.0, 50, {0, 0, 0}},     // at the threshold
                                          HoldCase{0.0, 60, {0, 0, 0}},
                                          HoldCase{55.0, 99, {0, 1, 0}},
-                                         HoldCase{100.0, 99, {0, 0, 0}}));
+                                         HoldCase{100.0, 99, {0, 0, 0}}),
+    test::PrintedName);
 
 TEST(Holds, NoHoldsNoCounters) {
     ATestSetup setup;

@@ -1,6 +1,8 @@
 // MONPAC+: events, severity, historic index and zones.
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -133,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                  12000.0f / 2e9f / 10.0f, 1.0f},
         HistCase{"K5Zero", [](HistRules& r) { r.k5 = 0; r.limit2 = 10; r.limit3 = 10; r.limit4 = 10; },
                  {{30, 10}}, 0.0f, 0.0f}),
-    [](const testing::TestParamInfo<HistCase>& i) { return std::string(i.param.name); });
+    test::CaseName);
 
 TEST(HistIndex, MaximumKeepsTimeOfItsHit) {
     // The 15 newest over K3 from the first hit: H = n / 15 while energies are equal, 1 at the
@@ -187,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Chart, ZoneRules,
                                          ZoneCase{10.0f, 190.0f, 3},
                                          ZoneCase{2.6f, 601.0f, 4},
                                          ZoneCase{10.0f, 191.0f, 4},
-                                         ZoneCase{NAN, 10.0f, 4}));
+                                         ZoneCase{NAN, 10.0f, 4}),
+    test::NamedBy([](const ZoneCase& c) { return "H " + test::Num(c.hist) + " S " + test::Num(c.sev); }));
 
 TEST(ZoneNames, LettersAndMinor) {
     EXPECT_EQ(ZoneName(0), "A");

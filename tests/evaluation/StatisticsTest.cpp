@@ -2,6 +2,8 @@
 // five tables.
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -45,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, AmplitudeDistribution,
                                          AmpCase{61, {1, 1, 1, 0, 0, 0, 0}},
                                          AmpCase{90, {1, 1, 1, 1, 1, 1, 0}},
                                          AmpCase{91, {1, 1, 1, 1, 1, 1, 1}},
-                                         AmpCase{255, {1, 1, 1, 1, 1, 1, 1}}));
+                                         AmpCase{255, {1, 1, 1, 1, 1, 1, 1}}),
+    test::PrintedName);
 
 struct MinCase {
     std::vector<std::uint32_t> values;
@@ -69,7 +72,12 @@ INSTANTIATE_TEST_SUITE_P(Values, RangeAccumulator,
                          testing::Values(MinCase{{}, 0, 0, 0}, MinCase{{0, 0}, 0, 0, 0},
                                          MinCase{{0, 0, 5, 3, 9}, 3, 9, 17},
                                          // a 0 between values neither stays nor lets 9 in
-                                         MinCase{{5, 0, 9}, 5, 9, 14}));
+                                         MinCase{{5, 0, 9}, 5, 9, 14}),
+    test::NamedBy([](const MinCase& c) {
+        std::string s = c.values.empty() ? "no values" : "values";
+        for (auto v : c.values) s += " " + std::to_string(v);
+        return s;
+    }));
 
 TEST(RangeTotals, DoNotWrap) {
     ATestSetup setup;

@@ -1,11 +1,10 @@
 // lumetra stats on a small DiSP file built byte by byte.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "Lumetra.h"
+#include "LumetraRun.h"
 #include "TestBytes.h"
 
 namespace ae {
@@ -50,23 +49,22 @@ protected:
         test::WriteFile(setup, std::vector<std::uint8_t>(ini.begin(), ini.end()));
     }
     int Run(std::vector<std::string> args) {
-        out.str("");
-        err.str("");
         args.insert(args.begin(), "stats");
-        return cli::RunLumetra(args, out, err);
+        run = test::Lumetra(args);
+        return run.status;
     }
     test::TempDir dir;
     std::string data = dir.File("hits.dta");
     std::string setup = dir.File("setup.ini");
-    std::ostringstream out, err;
+    test::CliRun run;
 };
 
 TEST_F(StatsCommand, AllTablesInPageOrder) {
     ASSERT_EQ(Run({data, "--frame", "Time:0:10,Amplitude:0:255", "--frame", "Time:1.5:10,Amplitude:50:255",
                    "--channels", "1-2", "--setup", setup, "--table", "all"}),
               0)
-        << err.str();
-    EXPECT_EQ(out.str(), R"(# Amplitude Distr.
+        << run.err;
+    EXPECT_EQ(run.out, R"(# Amplitude Distr.
 Chan	Total	>50	>55	>60	>65	>70	>80	>90
 Set 1
 1	2	1	1	1	1	-	-	-
@@ -148,8 +146,8 @@ U/C - Under construction
 
 TEST_F(StatsCommand, EventViewTakesFirstHitsOnly) {
     ASSERT_EQ(Run({data, "--frame", "Time:0:10,Amplitude:0:255", "--channels", "2", "--events", "--table", "amp"}), 0)
-        << err.str();
-    EXPECT_EQ(out.str(), "Chan\tTotal\t>50\t>55\t>60\t>65\t>70\t>80\t>90\nSet 1\n2\t1\t1\t-\t-\t-\t-\t-\t-\n");
+        << run.err;
+    EXPECT_EQ(run.out, "Chan\tTotal\t>50\t>55\t>60\t>65\t>70\t>80\t>90\nSet 1\n2\t1\t1\t-\t-\t-\t-\t-\t-\n");
 }
 
 struct ErrorCase {
@@ -176,9 +174,9 @@ TEST_F(StatsCommand, ErrorsAreOneMessage) {
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Run(c.args), 1);
-        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
-        EXPECT_FALSE(err.str().empty());
-        EXPECT_EQ(out.str(), "");
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(run.err.empty());
+        EXPECT_EQ(run.out, "");
     }
 }
 

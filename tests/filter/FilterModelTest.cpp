@@ -22,14 +22,7 @@ protected:
 // ---- build errors: the first failure, its class and its text ----
 
 // Test names from the cases' descriptions.
-struct CaseName {
-    template <class P>
-    std::string operator()(const testing::TestParamInfo<P>& p) const {
-        std::string n = p.param.what;
-        for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return n;
-    }
-};
+const auto CaseName = test::NamedBy([](const auto& c) { return c.what; });
 
 enum class ErrClass { kFilter, kRow, kRec };
 
@@ -93,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Build, FilterBuildErrors, testing::Values(
               ErrClass::kFilter, "[ERR_NO_MAIN_EXPR]"},
     BuildCase{"second-scope expression incomplete", [](FilterForm& f) { f.expressions[1] = "A|"; },
               ErrClass::kFilter, "[MSG_EXPR_INCOMPLETE]"}),
-    CaseName{});
+    CaseName);
 
 TEST_F(FilterModel, AcceptsLimitsOfTheTimeFields) {
     FilterForm form = FormWithA({{"Time", "0", "10"}});
@@ -181,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(Parse, ExpressionParsing, testing::Values(
     ParseCase{"A&B C", nullptr},
     ParseCase{"A&&B", nullptr},
     ParseCase{"(A)(B)", nullptr},
-    ParseCase{"A)&B", nullptr}));
+    ParseCase{"A)&B", nullptr}),
+    test::NamedBy([](const ParseCase& c) {
+        return test::SpellOut(c.text, {{'&', "and"}, {'|', "or"}, {'(', "open"}, {')', "close"}});
+    }));
 
 TEST_F(FilterModel, TextWithoutWindowsGivesNoTreeAndIsRejectedAsMain) {
     EXPECT_EQ(ParseExpression("  xyz "), nullptr);
@@ -251,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Hits, HitTest, testing::Values(
             {{kParAmplitude, 50}, {kParCounts, 20}}, true},
     HitCase{"correlation at or below", MakeForm({{"Time", "0", "10"}}, "D", 0, false, {{"Energy", "<=", "0.5", "Duration", "-1"}}),
             {{kParEnergy, 50}, {kParDuration, 100}}, false}),
-    CaseName{});
+    CaseName);
 
 }  // namespace
 }  // namespace ae

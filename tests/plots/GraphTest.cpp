@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "PlotRig.h"
-#include "UiTestMain.h"
 #include "diagrams/PlotColors.h"
 
 using namespace ae;
@@ -17,6 +16,7 @@ constexpr QRgb kBlack = 0x000000, kHits = 0x00FF00, kShadow = 0x0080FF, kDeleted
 class GraphTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { UseEnglishQuietly(); }
     void mapping_data() {
         QTest::addColumn<bool>("log");
         QTest::addColumn<uint>("min");
@@ -538,5 +538,5 @@ private slots:
     }
 };
 
-static const bool registered = RegisterUiTest<GraphTest>();
+QTEST_MAIN(GraphTest)
 #include "GraphTest.moc"

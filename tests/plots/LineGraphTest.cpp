@@ -2,7 +2,6 @@
 #include <QTest>
 
 #include "PlotRig.h"
-#include "UiTestMain.h"
 
 using namespace ae;
 using namespace ae::test;
@@ -20,6 +19,7 @@ std::vector<DispHit> HitsOverTime(int n, std::uint64_t stepUs = 10000, unsigned 
 class LineGraphTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { UseEnglishQuietly(); }
     void cumulativeHitCount_data() {
         QTest::addColumn<int>("hits");
         QTest::addColumn<uint>("yMax");
@@ -152,5 +152,5 @@ private slots:
     }
 };
 
-static const bool registered = RegisterUiTest<LineGraphTest>();
+QTEST_MAIN(LineGraphTest)
 #include "LineGraphTest.moc"

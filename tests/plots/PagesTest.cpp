@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "DispFixture.h"
+#include "PlotRig.h"
 #include "TestBytes.h"
-#include "UiTestMain.h"
 #include "evaluation/ATestSetup.h"
 #include "plots/TLMLineGraph.h"
 #include "plots/TLMPageControl.h"
@@ -54,6 +54,7 @@ std::string System(const std::string& attrs, const std::string& pages) {
 class PagesTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { UseEnglishQuietly(); }
     void builtInConfiguration() {
         PagesRig rig;
         rig.pages.BuildStartupSystem();
@@ -274,5 +275,5 @@ private slots:
     }
 };
 
-static const bool registered = RegisterUiTest<PagesTest>();
+QTEST_MAIN(PagesTest)
 #include "PagesTest.moc"

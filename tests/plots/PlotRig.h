@@ -17,9 +17,16 @@
 #include "selection/TCommonData.h"
 #include "shell/AOptions.h"
 #include "shell/AProtocol.h"
+#include "shell/LangText.h"
 #include "shell/ScriptedPrompt.h"
 
 namespace ae::test {
+
+// Plot tests read the English texts and keep the timing lines off stderr.
+inline void UseEnglishQuietly() {
+    SetLanguageFile(kLangFileEnglish);
+    SetPerfLogEcho(false);
+}
 
 inline constexpr int kLeft = 55, kTop = 25, kRight = 180, kBottom = 115;
 

@@ -5,10 +5,9 @@
 #include <QImage>
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 #include "DispFixture.h"
-#include "Lumetra.h"
+#include "LumetraRun.h"
 #include "TestBytes.h"
 #include "shell/LangText.h"
 
@@ -17,16 +16,11 @@ namespace {
 
 const std::string kSamples = AE_SAMPLES_DIR;
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
+using test::CliRun;
 
 CliRun Render(std::vector<std::string> args) {
     args.insert(args.begin(), "render");
-    std::ostringstream out, err;
-    const int status = cli::RunLumetra(args, out, err);
-    return {status, out.str(), err.str()};
+    return test::Lumetra(args);
 }
 
 // Distinct colours in a coarse sample of the image.
@@ -69,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, RenderPages,
                                          PageCase{"DispTime", "demo_disp.dta", true, 1},
                                          PageCase{"SpartanDistributions", "demo_spartan.dtt", true, 2},
                                          PageCase{"AlinePciChannels", "demo_aline_pci.ald", true, 3}),
-                         [](const testing::TestParamInfo<PageCase>& i) { return std::string(i.param.name); });
+                         test::CaseName);
 
 struct ErrorCase {
     const char* name;
@@ -115,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"PointSizeTooLarge", {"--point-size", "11"}, "", "--point-size"},
                     ErrorCase{"BadFrame", {"--frame", "Time:9:1,Amplitude:0:100"}, "", "Frame \"Time:9:1"},
                     ErrorCase{"BadChannels", {"--frame", "Time:0:9,Amplitude:0:100", "--channels", "0-3"}, "", "0"}),
-    [](const testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+    test::CaseName);
 
 // The time axes of every time plot, from the --axes lines of the built-in pages.
 std::set<std::string> TimeAxes(const std::string& out) {

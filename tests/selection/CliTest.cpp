@@ -1,10 +1,9 @@
 // lumetra list and save, run in-process on small DiSP files built byte by byte.
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "DispFixture.h"
-#include "Lumetra.h"
+#include "LumetraRun.h"
 #include "shell/LangText.h"
 
 namespace ae {
@@ -14,16 +13,8 @@ using test::DispHit;
 using test::Us;
 constexpr std::uint64_t kSec = 4'000'000;
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun Lumetra(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = cli::RunLumetra(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using test::CliRun;
+using test::Lumetra;
 
 class LumetraList : public testing::Test {
 protected:

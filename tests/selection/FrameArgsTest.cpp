@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include "selection/TCommonData.h"
 
 namespace ae {
@@ -32,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(FrameArgs, ParsesFrames, testing::Values(
     FrameText{"Time:0:10,Amplitude:45:100", kParTime, kParAmplitude, 0, 10, 45, 100},
     FrameText{"rise time:-1:1e3, frequency : 0 : 300", kParRiseTime, kParFrequency, -1, 1000, 0, 300},
     FrameText{"Counts:3:3,Parametric 1:0:5", kParCounts, kParParametric, 3, 3, 0, 5},
-    FrameText{"128:0:9,64:1:2", kParDuration, kParEnergy, 0, 9, 1, 2}));
+    FrameText{"128:0:9,64:1:2", kParDuration, kParEnergy, 0, 9, 1, 2}),
+    test::NamedBy([](const FrameText& c) { return c.text; }));
 
 class RejectsFrames : public testing::TestWithParam<const char*> {};
 
@@ -47,7 +50,8 @@ TEST_P(RejectsFrames, WithAClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(FrameArgs, RejectsFrames, testing::Values(
     "", "1:0:1", "1:0:1,256:0", "1:0:1,256:0:1,2:0:1", "Tyme:0:1,256:0:1", "3:0:1,256:0:1",
-    "1:a:1,256:0:1", "1:0:1x,256:0:1", "1:2:1,256:0:1", "1:0:1,256:nan:1", "1:0:inf,256:0:1"));
+    "1:a:1,256:0:1", "1:0:1x,256:0:1", "1:2:1,256:0:1", "1:0:1,256:nan:1", "1:0:inf,256:0:1"),
+    test::PrintedName);
 
 TEST(FrameArgs, MessageNamesTheBadPart) {
     try {
@@ -76,7 +80,8 @@ TEST_P(ParsesChannels, AndFormatsThemBack) {
 INSTANTIATE_TEST_SUITE_P(FrameArgs, ParsesChannels, testing::Values(
     ChannelText{"1-4,7,9-12", {1, 2, 3, 4, 7, 9, 10, 11, 12}},
     ChannelText{" 128 , 1 ", {1, 128}},
-    ChannelText{"5-5", {5}}));
+    ChannelText{"5-5", {5}}),
+    test::NamedBy([](const ChannelText& c) { return c.text; }));
 
 TEST(FrameArgs, RejectsBadChannelLists) {
     for (const char* t : {"", "0", "129", "1-", "-3", "4-2", "1,,2", "a", "1-2-3", "1;2", "99999999999999999999"})

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include "shell/AOptions.h"
 #include "shell/SettingsStore.h"
 
@@ -160,7 +162,14 @@ INSTANTIATE_TEST_SUITE_P(Options, CheckedChanText, testing::Values(
     ChanCase{"00", {127, 128}},                       // a short text leaves the rest checked
     ChanCase{"", {}},
     ChanCase{std::string(128, 'x'), {}},              // anything but "0" is checked
-    ChanCase{std::string(130, '0'), [] { std::vector<int> v; for (int c = 1; c <= 128; ++c) v.push_back(c); return v; }()}));
+    ChanCase{std::string(130, '0'), [] { std::vector<int> v; for (int c = 1; c <= 128; ++c) v.push_back(c); return v; }()}),
+    test::NamedBy([](const ChanCase& c) {
+        std::string s = std::to_string(c.text.size()) + " chars unchecked";
+        if (c.unchecked.size() == 128) return s + " all";
+        if (c.unchecked.empty()) return s + " none";
+        for (int ch : c.unchecked) s += " " + std::to_string(ch);
+        return s;
+    }));
 
 struct ChannelsTextCase {
     std::vector<int> checked;
@@ -183,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Options, ChannelsText, testing::Values(
     ChannelsTextCase{{128}, "128"},
     ChannelsTextCase{{127, 128}, "127-128"},
     ChannelsTextCase{{1, 3, 120, 121, 122, 128}, "1,3,120-122,128"},
-    ChannelsTextCase{{}, ""}));
+    ChannelsTextCase{{}, ""}),
+    test::NamedBy([](const ChannelsTextCase& c) { return c.text; }));
 
 TEST(AOptionsPointSize, HalfSizeFollowsSize) {
     const std::pair<int, int> cases[] = {{1, 1}, {2, 2}, {3, 1}, {4, 2}, {7, 3}, {10, 5}};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <cstdlib>
 
 #include "TempDir.h"
@@ -69,7 +71,11 @@ TEST_P(PerfLineForms, MatchesLogFormat) {
 INSTANTIATE_TEST_SUITE_P(Timing, PerfLineForms, testing::Values(
     PerfCase{"drawAll", 12.3456, 0, "[12:03:04.005] drawAll                   | Время:   12.346 мс"},
     PerfCase{"drawAll", 1234.5, 500, "[12:03:04.005] drawAll                   | Время: 1234.500 мс | Точек: 500"},
-    PerfCase{"x", 0.0, -1, "[12:03:04.005] x                         | Время:    0.000 мс"}));
+    PerfCase{"x", 0.0, -1, "[12:03:04.005] x                         | Время:    0.000 мс"}),
+    test::NamedBy([](const PerfCase& c) {
+        return std::string(c.name) + " " + test::Num(c.ms) + " ms " +
+               (c.count < 0 ? std::string("no count") : std::to_string(c.count) + " points");
+    }));
 
 TEST(TPerfLogger, EndingAnEntryLogsOneLine) {
     SetPerfLogEcho(false);

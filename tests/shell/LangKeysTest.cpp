@@ -2,6 +2,8 @@
 // and both files must hold the same sections and keys.
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <SimpleIni.h>
 
 #include <cctype>
@@ -105,7 +107,8 @@ TEST_P(LanguageFiles, NameEachSectionOnce) {
     EXPECT_FALSE(firstLine.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Shell, LanguageFiles, testing::Values("LMWIN_EN.ini", "LMWIN_RU.ini"));
+INSTANTIATE_TEST_SUITE_P(Shell, LanguageFiles, testing::Values("LMWIN_EN.ini", "LMWIN_RU.ini"),
+    ae::test::PrintedName);
 
 TEST(LanguageFilesAgree, SameSectionsKeysAndPlaceholders) {
     const LangFile en("LMWIN_EN.ini"), ru("LMWIN_RU.ini");

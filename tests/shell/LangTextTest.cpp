@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include "TempDir.h"
 #include "shell/LangText.h"
 
@@ -42,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Messages, LangTextLookup, testing::Values(
     TextCase{"Late", "appended later"},          // a repeated section adds its keys
     TextCase{"Plain", "Attention"},              // ... and a repeated key takes the later text
     TextCase{"Hidden", "[Hidden]"},              // only section "Messages" holds messages
-    TextCase{"NoSuchKey", "[NoSuchKey]"}));
+    TextCase{"NoSuchKey", "[NoSuchKey]"}),
+    test::NamedBy([](const TextCase& c) { return c.key; }));
 
 TEST_F(LangTextFile, FormatPutsValueIntoPlaceholder) {
     EXPECT_EQ(LangFormat("Path", "/tmp/a.dta"), "File \"/tmp/a.dta\" not found.");

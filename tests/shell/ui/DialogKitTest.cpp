@@ -12,7 +12,6 @@
 
 #include <cstdint>
 
-#include "UiTestMain.h"
 #include "shell/LangText.h"
 #include "shell/ui/DialogKit.h"
 #include "shell/ui/LocalizeForm.h"
@@ -177,8 +176,7 @@ private slots:
     }
 };
 
-static const bool registered = test::RegisterUiTest<DialogKitTest>();
-
 }  // namespace ae::ui
 
+QTEST_MAIN(ae::ui::DialogKitTest)
 #include "DialogKitTest.moc"

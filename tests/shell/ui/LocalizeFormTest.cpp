@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "UiTestMain.h"
 #include "shell/LangText.h"
 #include "shell/ui/LocalizeForm.h"
 #include "shell/ui/TRadioGroup.h"
@@ -306,8 +305,7 @@ private slots:
     }
 };
 
-static const bool registered = test::RegisterUiTest<LocalizeFormTest>();
-
 }  // namespace ae::ui
 
+QTEST_MAIN(ae::ui::LocalizeFormTest)
 #include "LocalizeFormTest.moc"

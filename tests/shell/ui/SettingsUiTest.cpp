@@ -2,7 +2,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "UiTestMain.h"
 #include "shell/AOptions.h"
 #include "shell/ui/QSettingsStore.h"
 
@@ -95,8 +94,7 @@ private slots:
     }
 };
 
-static const bool registered = test::RegisterUiTest<SettingsUiTest>();
-
 }  // namespace ae::ui
 
+QTEST_MAIN(ae::ui::SettingsUiTest)
 #include "SettingsUiTest.moc"

@@ -10,7 +10,6 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
-#include "UiTestMain.h"
 #include "shell/AOptions.h"
 #include "shell/AProtocol.h"
 #include "shell/DialogValues.h"
@@ -239,8 +238,7 @@ private slots:
     }
 };
 
-static const bool registered = test::RegisterUiTest<SmallDialogsTest>();
-
 }  // namespace ae::ui
 
+QTEST_MAIN(ae::ui::SmallDialogsTest)
 #include "SmallDialogsTest.moc"

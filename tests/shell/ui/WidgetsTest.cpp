@@ -2,7 +2,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "UiTestMain.h"
 #include "shell/LangText.h"
 #include "shell/ui/MessageBoxes.h"
 #include "shell/ui/TRadioGroup.h"
@@ -171,8 +170,7 @@ private slots:
     }
 };
 
-static const bool registered = test::RegisterUiTest<WidgetsTest>();
-
 }  // namespace ae::ui
 
+QTEST_MAIN(ae::ui::WidgetsTest)
 #include "WidgetsTest.moc"

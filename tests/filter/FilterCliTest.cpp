@@ -1,10 +1,9 @@
 // lumetra filter, run in-process.
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "FilterTestSupport.h"
-#include "Lumetra.h"
+#include "LumetraRun.h"
 
 namespace ae {
 namespace {
@@ -21,34 +20,33 @@ protected:
         test::WriteFile(dir.File("f.xml"), std::vector<std::uint8_t>(xml.begin(), xml.end()));
     }
     int Run(std::vector<std::string> args) {
-        out.str({});
-        err.str({});
-        return cli::RunLumetra(args, out, err);
+        run = test::Lumetra(args);
+        return run.status;
     }
     test::TempDir dir;
-    std::ostringstream out, err;
+    test::CliRun run;
 };
 
 TEST_F(CmdFilter, PrintsTheSummaryAndWritesTheReport) {
     ASSERT_EQ(Run({"filter", dir.File("f.xml"), "src.dta", "out.dta", "--work-folder", dir.path().string()}), 0)
-        << err.str();
-    EXPECT_EQ(out.str(), "Results:\tstopped\nHandled:\t    3 rec.\nAccepted:\t    2 rec.\nDeleted:\t    1 rec.\n");
+        << run.err;
+    EXPECT_EQ(run.out, "Results:\tstopped\nHandled:\t    3 rec.\nAccepted:\t    2 rec.\nDeleted:\t    1 rec.\n");
     EXPECT_EQ(test::ReadFile(dir.File("out.dta")), test::DispFile({{'H', 1}}).v);
     EXPECT_FALSE(test::ReadFile(dir.File("Protocol.txt")).empty());
 
     std::filesystem::create_directory(dir.File("reports"));
     ASSERT_EQ(Run({"filter", dir.File("f.xml"), dir.File("src.dta"), dir.File("o2.dta"), "--report-folder",
-                   dir.File("reports")}), 0) << err.str();
+                   dir.File("reports")}), 0) << run.err;
     EXPECT_TRUE(std::filesystem::exists(dir.File("reports/Protocol.txt")));
 }
 
 TEST_F(CmdFilter, InPlaceNeedsYes) {
     const auto before = test::ReadFile(dir.File("src.dta"));
     EXPECT_EQ(Run({"filter", dir.File("f.xml"), dir.File("src.dta"), "--no-report"}), 1);
-    EXPECT_EQ(err.str(), "[ERR_STOP_BY_USER]\n");
+    EXPECT_EQ(run.err, "[ERR_STOP_BY_USER]\n");
     EXPECT_EQ(test::ReadFile(dir.File("src.dta")), before);
 
-    EXPECT_EQ(Run({"filter", dir.File("f.xml"), dir.File("src.dta"), "--no-report", "--yes"}), 0) << err.str();
+    EXPECT_EQ(Run({"filter", dir.File("f.xml"), dir.File("src.dta"), "--no-report", "--yes"}), 0) << run.err;
     EXPECT_EQ(test::ReadFile(dir.File("src.BAK")), before);
     EXPECT_EQ(test::ReadFile(dir.File("src.dta")), test::DispFile({{'H', 1}}).v);
     EXPECT_FALSE(std::filesystem::exists(dir.File("Protocol.txt")));
@@ -56,11 +54,11 @@ TEST_F(CmdFilter, InPlaceNeedsYes) {
 
 TEST_F(CmdFilter, ReportsBadSettingsAndFilters) {
     EXPECT_EQ(Run({"filter", dir.File("none.xml"), dir.File("src.dta"), dir.File("o.dta")}), 1);
-    EXPECT_EQ(err.str(), "Not found: " + dir.File("none.xml") + "\n");
+    EXPECT_EQ(run.err, "Not found: " + dir.File("none.xml") + "\n");
     const std::string bad = "<AE_Lumetra_Sarnel><WinExpressions><Record Expession=\"A&amp;\"/></WinExpressions></AE_Lumetra_Sarnel>";
     test::WriteFile(dir.File("bad.xml"), std::vector<std::uint8_t>(bad.begin(), bad.end()));
     EXPECT_EQ(Run({"filter", dir.File("bad.xml"), dir.File("src.dta"), dir.File("o.dta")}), 1);
-    EXPECT_EQ(err.str(), "[MSG_EXPR_INCOMPLETE]\n");
+    EXPECT_EQ(run.err, "[MSG_EXPR_INCOMPLETE]\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("o.dta")));
 }
 

@@ -2,6 +2,7 @@
 // A fresh folder under the system temp folder, removed with everything in it at the end.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -11,7 +12,8 @@ class TempDir {
 public:
     TempDir() {
         std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("ae-shell-" + std::to_string(rd()) + std::to_string(rd()));
+        path_ = std::filesystem::temp_directory_path() /
+                ("ae-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {
@@ -22,7 +24,10 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     std::string File(const std::string& name) const { return (path_ / name).string(); }
-    std::string Folder() const { return path_.string() + "/"; }
+    // The folder with a separator at the end, as report and work folders are given.
+    std::string Folder() const { return (path_ / "").string(); }
+    const std::filesystem::path& path() const { return path_; }
+    // Writes `bytes` to the file `name` in the folder; returns its path.
     std::string Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(File(name), std::ios::binary) << bytes;
         return File(name);

@@ -1,10 +1,9 @@
 // lumetra convert, run in-process.
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "ConverterFixtures.h"
-#include "Lumetra.h"
+#include "LumetraRun.h"
 #include "shell/LangText.h"
 
 namespace ae {
@@ -43,10 +42,10 @@ TEST(ConvertCommand, RunsOrReportsOneError) {
         for (const auto& a : c.extra) {
             args.push_back(a.find('.') != std::string::npos && a[0] != '-' ? dir.File(a) : a);
         }
-        std::ostringstream out, err;
-        EXPECT_EQ(cli::RunLumetra(args, out, err), c.status);
-        EXPECT_EQ(out.str(), "");
-        EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
+        const test::CliRun r = test::Lumetra(args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
         if (c.status != 0) {
             EXPECT_FALSE(std::filesystem::exists(dir.File("bad.dta")));
         }
