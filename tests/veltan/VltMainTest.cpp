@@ -34,16 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string WriteText(const TempDir& dir, const std::string& name, const std::string& text) {
-    WriteFile(dir.File(name), std::vector<std::uint8_t>(text.begin(), text.end()));
-    return dir.File(name);
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // 40 hits one second apart on channels 1..4, amplitudes 40..79: every hit a first hit.
 std::vector<DispHit> DemoHits() {
     std::vector<DispHit> hits;
@@ -136,7 +126,7 @@ private slots:
         QFETCH(bool, opened);
         VltRig rig;
         const QString demo = QString::fromStdString(rig.demo);
-        const std::string text = WriteText(rig.dir, "notes.txt", "x");
+        const std::string text = rig.dir.Write("notes.txt", "x");
         const QStringList args = kind == 0 ? QStringList{demo}
                                  : kind == 1 ? QStringList{QString::fromStdString(text)}
                                              : QStringList{demo, demo};
@@ -383,7 +373,7 @@ private slots:
     void failedOpenResetsTheCaption() {
         VltRig rig;
         TVltMain& w = rig.StartWithDemo();
-        const std::string broken = WriteText(rig.dir, "broken.dta", "not a data file");
+        const std::string broken = rig.dir.Write("broken.dta", "not a data file");
         QVERIFY(!w.OpenDataFile(broken));
         QCOMPARE(w.windowTitle(), QStringLiteral("AE Veltis"));
         QCOMPARE(rig.prompt.shown.size(), std::size_t(1));
