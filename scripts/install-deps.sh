@@ -8,7 +8,7 @@ packages=(
     libpugixml-dev libsimpleini-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    hyperfine time fonts-dejavu-core
+    hyperfine time fonts-dejavu-core qt6-translations-l10n
     dpkg-dev file lintian desktop-file-utils shared-mime-info libxml2-utils man-db
     python3-dev python3-numpy python3-pybind11 pybind11-dev
 )

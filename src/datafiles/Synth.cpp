@@ -139,16 +139,19 @@ public:
             const std::string pct = kPercent[k / 2];
             Schedule(Rec::kComment, s.start, (s.hold ? "Hold at " : "Ramp to ") + pct + " %");
             if (s.hold) Schedule(Rec::kDemandParametric, s.start, "");
+            if (s.hold) Schedule(Rec::kTimeMark, s.start, "");  // the operator marks each hold
         }
         // Acquisition paused part-way through the second hold for a sensor check; the
         // hardware setup is sent again (now with a parametric in every hit).
         const Stage& h = stages_[3];
         pause_ = h.start + (h.end - h.start) * 2 / 5;
         resume_ = pause_ + std::min<std::uint64_t>((h.end - h.start) / 5, Ticks(30.0));
+        Schedule(Rec::kTimeMark, pause_, "");
         Schedule(Rec::kPause, pause_, "");
         Schedule(Rec::kSetup, pause_ + 1, "");
         Schedule(Rec::kComment, pause_ + 1, "Sensor check");
         Schedule(Rec::kResume, resume_, "");
+        Schedule(Rec::kTimeMark, resume_ + 1, "");
         Schedule(Rec::kAlarm, stages_[7].start, "");  // test pressure reached
         std::stable_sort(scheduled_.begin(), scheduled_.end(),
                          [](const Scheduled& a, const Scheduled& b) { return a.ticks < b.ticks; });
@@ -171,13 +174,11 @@ public:
         }
         // Nothing is recorded while the acquisition is paused.
         while (nextParam_ >= pause_ && nextParam_ <= resume_) nextParam_ += kTicksPerSec;
-        while (nextMark_ >= pause_ && nextMark_ <= resume_) nextMark_ += 10 * kTicksPerSec;
         constexpr std::uint64_t kNever = ~std::uint64_t{0};
         const std::uint64_t tSched = schedHead_ < scheduled_.size() ? scheduled_[schedHead_].ticks : kNever;
         const std::uint64_t tParam = !endKnown_ || nextParam_ <= end_ ? nextParam_ : kNever;
-        const std::uint64_t tMark = !endKnown_ || nextMark_ <= end_ ? nextMark_ : kNever;
         const std::uint64_t tHit = hitsLeft ? queue_[queueHead_].ticks : kNever;
-        const std::uint64_t t = std::min({tSched, tParam, tMark, tHit});
+        const std::uint64_t t = std::min({tSched, tParam, tHit});
         out.text = {};
         if (t == kNever) {
             out.ticks = end_;
@@ -203,11 +204,6 @@ public:
             out.ticks = t;
             out.volts = Volts(t, true);
             nextParam_ += kTicksPerSec;
-        } else if (t == tMark) {
-            out.kind = Rec::kTimeMark;
-            out.ticks = t;
-            out.volts = 0;
-            nextMark_ += 10 * kTicksPerSec;
         } else {
             out.kind = Rec::kHit;
             out.ticks = t;
@@ -330,7 +326,6 @@ private:
     std::vector<Scheduled> scheduled_;
     std::size_t schedHead_ = 0;
     std::uint64_t nextParam_ = kTicksPerSec / 2;
-    std::uint64_t nextMark_ = 10 * kTicksPerSec;
     std::vector<Queued> queue_;
     std::size_t queueHead_ = 0;
     std::int64_t hitsMade_ = 0, eventsMade_ = 0;

@@ -269,9 +269,13 @@ void TLMHistgrGraph::DrawCurves(QImage&, QPainter& p) {
             if (v == 0 && !every) return;
             int h = 0;
             if (!BinHeight(v, h) || h == 0) return;
-            const int x1 = TruncPixel(l + w * j), x2 = TruncPixel(l + w * j + w);
+            // Neighbours share their edge (one rounding), so no seam shows between them; a bar
+            // never leaves the plot area (a negative height of an empty bin above y min).
+            const int x1 = TruncPixel(l + w * j), x2 = TruncPixel(l + w * (j + 1));
             if (x2 <= x1) return;
-            p.fillRect(QRect(QPoint(x1, std::min(b, b - h)), QPoint(x2 - 1, std::max(b, b - h) - 1)), colour);
+            const QRect full(QPoint(x1, std::min(b, b - h)), QPoint(x2 - 1, std::max(b, b - h) - 1));
+            const QRect inside = full & QRect(QPoint(l, area.top), QPoint(area.right, b - 1));
+            if (!inside.isEmpty()) p.fillRect(inside, colour);
         };
         if (yCumType == kCumMaxMin)
             for (std::uint32_t j = binCount; j-- > 0;) bar(j);

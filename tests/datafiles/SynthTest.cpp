@@ -371,6 +371,12 @@ TEST_P(SynthFiles, PassOwnFormatTestOnlyAndWalkAsSummarised) {
         EXPECT_EQ(static_cast<int>(w.channels.size()), size.channels);
         EXPECT_GT(w.parametrics, 0);
     }
+    // The operator's time marks: a few a test (holds, pause, resume), however long it runs.
+    const bool marks = fc.forms.count("time mark") > 0;
+    if (marks) {
+        EXPECT_GE(w.timeMarks, 1);
+    }
+    EXPECT_LE(w.timeMarks, 8);
     // Other records come in proportion to the hits.
     EXPECT_LT(m.summary.records - m.summary.hits, 200 + size.hits / 5 + 2 * size.channels);
     // Nothing but the file itself is left in the folder.

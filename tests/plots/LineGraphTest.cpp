@@ -110,6 +110,32 @@ private slots:
         QCOMPARE(Px(g, 100, kBottom - 5), kBlack);
     }
 
+    // Bars of neighbouring bins meet without a seam, and no bar leaves the plot area.
+    void histogramBarsJoinAndStayInside() {
+        PlotRig rig;
+        std::vector<DispHit> hits;
+        for (unsigned c = 0; c < 145; ++c) hits.push_back(At(c, 1));
+        rig.Load(hits);
+        // 145 bins over 125 columns: bin edges fall on whole pixels where the two roundings of
+        // an edge part.
+        auto* g = rig.Make<TLMHistgrGraph>(kParCounts, 0, 145, kParCount, 0, 100);
+        g->SetBinning(145, 0, kSumSum, 0, kCumNone, 0);
+        g->Redraw();
+        for (int x = kLeft; x < kRight; ++x) QVERIFY2(Px(g, x, kBottom - 1) == kHits, qPrintable(QString::number(x)));
+
+        // Max-min cumulation on a linear axis draws every bin, the empty ones too; with y min
+        // above 0 theirs would reach below the axis.
+        PlotRig low;
+        low.Load({At(5, 1), At(6, 1), At(75, 1)});
+        auto* h = low.Make<TLMHistgrGraph>(kParCounts, 0, 100, kParCount, 1, 100);
+        h->SetBinning(10, 0, kSumSum, 0, kCumMaxMin, 0);
+        h->Redraw();
+        for (int y = kBottom + 1; y < h->image.height(); ++y)
+            for (int x = 0; x < h->image.width(); ++x)
+                QVERIFY2(Px(h, x, y) != kHits, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        QCOMPARE(Px(h, kLeft + 2, kBottom - 1), kHits);  // the first bins' bars are there
+    }
+
     // Both kinds label their own y axis: y max and four divisions, right-aligned, no overlap test.
     void ownYLabels_data() {
         QTest::addColumn<bool>("log");

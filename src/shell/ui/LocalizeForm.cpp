@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QTranslator>
 #include <QWidget>
 #include <optional>
 
@@ -132,7 +135,34 @@ void LocalizeMenuItem(QAction* item, const std::string& section) {
         for (QAction* a : sub->actions()) LocalizeMenuItem(a, section);
 }
 
+void UseQtTranslations() {
+    static QString applied;  // language file the translator was chosen for
+    static QTranslator* translator = nullptr;
+    const QString path = QString::fromStdString(LanguageFilePath());
+    if (path == applied || !QCoreApplication::instance()) return;
+    applied = path;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    if (!path.endsWith(QLatin1String(kLangFileRussian), Qt::CaseInsensitive)) return;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (t->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(t);
+        translator = t;
+    } else {
+        delete t;
+    }
+}
+
+bool QtTranslationsLoaded() {
+    return QCoreApplication::translate("QPlatformTheme", "Cancel") != QLatin1String("Cancel");
+}
+
 void LocalizeForm(QWidget* window, LocalizeScope scope) {
+    UseQtTranslations();
     const std::string section = FormSection(window);
     if (section.empty()) return;
     const bool hints = scope != LocalizeScope::Filter;

@@ -17,7 +17,13 @@ namespace ae::ui {
 // cells, the filter program neither hints nor status-bar panels.
 enum class LocalizeScope { Analysis, Converter, Filter };
 
+// Also makes Qt's own texts (standard buttons, file dialogs) follow the language file.
 void LocalizeForm(QWidget* window, LocalizeScope scope = LocalizeScope::Analysis);
+// Qt's translations of the current language file's language (Russian: Qt's Russian texts;
+// English: Qt's own), when they are installed; LocalizeForm calls it.
+void UseQtTranslations();
+// Whether Qt's texts are translated now (its "Cancel" is not "Cancel").
+bool QtTranslationsLoaded();
 // LocalizeForm on every top-level window of the application (after a language change).
 void LocalizeAllWindows(LocalizeScope scope);
 // The caption of item from section, then its sub-items, depth first.

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -158,6 +159,21 @@ private slots:
         QCOMPARE(CaptionText("TITLE_ERROR"), QStringLiteral("Error"));
         SetLanguageFilePath(LangFile("missing.ini").toStdString());
         QCOMPARE(CaptionText("TITLE_ERROR"), QStringLiteral("Ошибка"));
+        SetLanguageFilePath({});
+    }
+
+    void qtTextsFollowTheLanguageFile() {
+        QWidget w;
+        w.setObjectName(QStringLiteral("AboutBox"));
+        SetLanguageFilePath(LangFile(kLangFileRussian).toStdString());
+        LocalizeForm(&w);
+        QVERIFY(QtTranslationsLoaded());
+        QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+        QVERIFY2(!box.button(QMessageBox::No)->text().contains(QStringLiteral("No")),
+                 qPrintable(box.button(QMessageBox::No)->text()));
+        SetLanguageFilePath(LangFile(kLangFileEnglish).toStdString());
+        LocalizeForm(&w);
+        QVERIFY(!QtTranslationsLoaded());
         SetLanguageFilePath({});
     }
 
