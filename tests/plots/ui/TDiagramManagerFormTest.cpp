@@ -332,6 +332,26 @@ private slots:
         QCOMPARE(picture->cursor().shape(), Qt::SizeVerCursor);  // on the top edge
     }
 
+    // Other plots grey; the selected one red while it overlaps another plot, green once it does not.
+    void pictureShowsConflicts() {
+        Rig rig;
+        rig.doc.Options().startUpGraph = 2;
+        rig.doc.Options().lastDiagramsFile = rig.Small();
+        auto form = rig.Open(true);
+        form->AddPlot();  // on the first page, over "Amp"
+        auto* picture = Child<QWidget>(form.get(), "PagePicture");
+        picture->resize(400, 220);
+        const auto at = [&](int x, int y) { return picture->grab().toImage().pixelColor(x, y).rgb() & 0xFFFFFFu; };
+        QCOMPARE(at(150, 80), 0xF5B8B8u);
+        Child<QSpinBox>(form.get(), "SpinRX")->setValue(2);
+        Child<QSpinBox>(form.get(), "SpinLX")->setValue(1);
+        QCOMPARE(at(350, 80), 0xB8F5B8u);
+        QCOMPARE(at(150, 80), 0xE0E0E0u);
+        QCOMPARE(at(150, 180), 0xFFFFFFu);
+        Child<QSpinBox>(form.get(), "SpinRY")->setValue(3);  // past the grid
+        QCOMPARE(at(350, 80), 0xF5B8B8u);
+    }
+
     void writeFailuresKeepTheDialog() {
         Rig rig;
         rig.doc.Options().startUpGraph = 2;
