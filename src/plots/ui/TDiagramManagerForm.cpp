@@ -232,6 +232,8 @@ void TDiagramManagerForm::BuildControls() {
     grid->addWidget(NamedLabel(this, "LabelRows", "Number of plots vertically:"), 1, 0);
     spinRows_ = NamedSpin(this, "SpinRows", 1, kMaxGridCells);
     grid->addWidget(spinRows_, 1, 1);
+    for (QSpinBox* box : {spinColumns_, spinRows_})
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00000")));
     left->addLayout(grid);
 
     treeMenu_ = new QMenu(this);
