@@ -9,6 +9,7 @@
 #include "DispFixture.h"
 #include "LumetraRun.h"
 #include "TestBytes.h"
+#include "diagrams/TDiagramParams.h"
 #include "shell/LangText.h"
 
 namespace ae {
@@ -180,6 +181,28 @@ TEST(RenderSwitches, ChangeThePicture) {
         {"--frame", "Time:5:25,Amplitude:40:70"},
     };
     for (const auto& s : switches) EXPECT_NE(image(s), plain) << s.front();
+}
+
+// A diagram system saved by the editor draws every page as the system it was read from.
+TEST(RenderDiagrams, EditorSavedSystemDrawsAsTheOriginal) {
+    SetLanguageFile(kLangFileEnglish);
+    test::TempDir dir;
+    DiagramSystemDesc sys = ReadEditorSystemFile(kSamples + "/demo_diagrams.xml");
+    for (DiagramPageDesc& page : sys.pages)
+        for (DiagramDesc& d : page.diagrams) d = DiagramOfParams(ParamsOfDiagram(d));
+    const std::string saved = dir.File("saved.xml");
+    ASSERT_TRUE(SaveDiagramSystemFile(saved, sys));
+    auto image = [&](const std::string& diagrams, int page) {
+        const std::string png = dir.File("out.png");
+        const CliRun r = Render({kSamples + "/demo_disp.dta", "--png", png, "--size", "800x450", "--diagrams",
+                                 diagrams, "--page", std::to_string(page), "--view", "0"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        QImage img;
+        EXPECT_TRUE(img.load(QString::fromStdString(png)));
+        return img;
+    };
+    for (int page = 1; page <= static_cast<int>(sys.pages.size()); ++page)
+        EXPECT_EQ(image(saved, page), image(kSamples + "/demo_diagrams.xml", page)) << "page " << page;
 }
 
 }  // namespace
