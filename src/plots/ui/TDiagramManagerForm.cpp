@@ -39,6 +39,15 @@ bool FileExists(const std::string& path) {
 
 TDiagramNode* NodeOf(QTreeWidgetItem* item) { return static_cast<TDiagramNode*>(item); }
 
+// The system tree stays expanded: no branch arrows that suggest otherwise.
+class TSystemTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+};
+
 template <std::size_t N>
 QComboBox* NamedCombo(QWidget* parent, const char* name, const std::array<const char*, N>& items) {
     auto* c = new QComboBox(parent);
@@ -215,7 +224,7 @@ void TDiagramManagerForm::BuildControls() {
     editConfig_ = NamedEdit(this, "EditConfig");
     left->addWidget(editConfig_);
     left->addWidget(NamedLabel(this, "LabelTree", "Pages and plots tree:"));
-    tree_ = new QTreeWidget(this);
+    tree_ = new TSystemTree(this);
     tree_->setObjectName(QStringLiteral("TreeView"));
     tree_->setHeaderHidden(true);
     tree_->setItemsExpandable(false);
