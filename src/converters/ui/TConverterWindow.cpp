@@ -271,6 +271,7 @@ TFOption::TFOption(int language, bool saveOnExit, QWidget* parent) : QDialog(par
     layout->addWidget(save_);
     layout->addLayout(row);
     ui::LocalizeForm(this, ui::LocalizeScope::Converter);
+    ui::KeepTitleVisible(this);
 }
 
 int TFOption::Language() const { return group_->itemIndex() == 1 ? 1 : 0; }

@@ -73,6 +73,8 @@ TFProtocolView::TFProtocolView(QWidget* parent) : QDialog(parent) {
     view_->setLineWrapMode(QPlainTextEdit::NoWrap);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view_->setFont(QFont(QStringLiteral("Courier New"), 9));
+    // Tab stops every 8 characters, as the report reads in a text editor.
+    view_->setTabStopDistance(8 * view_->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
     layout->addWidget(view_);
     status_ = new TStatusBar(this);
     status_->setObjectName(QStringLiteral("StatusBar"));

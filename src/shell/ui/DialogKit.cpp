@@ -101,6 +101,14 @@ void PlaceDialog(QWidget* dialog, const QWidget* owner) {
     dialog->move(PlacedGeometry(size, over, area).topLeft());
 }
 
+void KeepTitleVisible(QWidget* dialog) {
+    // Title bars use a bold font of about this size; icon and buttons take the rest.
+    QFont title = dialog->font();
+    title.setBold(true);
+    const int text = QFontMetrics(title).horizontalAdvance(dialog->windowTitle());
+    dialog->setMinimumWidth(std::max(dialog->minimumWidth(), text + 150));
+}
+
 int ExecPlaced(QDialog& dialog, const QWidget* owner) {
     PlaceDialog(&dialog, owner);
     return dialog.exec();
@@ -188,8 +196,8 @@ TAboutBox::TAboutBox(const AboutBoxSpec& spec, QWidget* parent) : QDialog(parent
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     LocalizeForm(this, LocalizeScope::Converter);
+    KeepTitleVisible(this);
 }
 
 void ShowAboutBox(const AboutBoxSpec& spec, QWidget* owner) {

@@ -44,6 +44,9 @@ QRect PlacedGeometry(QSize dialog, const QRect& owner, const QRect& screen);
 // Moves dialog there, for the owner's window (the screen's centre without an owner). Call it
 // once the dialog has its controls and texts, before exec() or show().
 void PlaceDialog(QWidget* dialog, const QWidget* owner);
+// A minimum width that leaves the dialog's whole title visible beside the title-bar buttons;
+// call it after the title is set (again after a translation).
+void KeepTitleVisible(QWidget* dialog);
 // PlaceDialog, then exec().
 int ExecPlaced(QDialog& dialog, const QWidget* owner);
 

@@ -32,6 +32,24 @@ QString Q(const std::string& s) {
 void SetMessageBoxHandler(MessageBoxHandler handler) { BoxHandler() = std::move(handler); }
 void SetChoiceHandler(ChoiceHandler handler) { ChoiceHook() = std::move(handler); }
 
+QString TabbedTextForBox(const QString& text) {
+    if (!text.contains(QLatin1Char('\t'))) return text;
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        html += QStringLiteral("<tr>");
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        for (int i = 0; i < cells.size(); ++i) {
+            QString cell = cells[i].toHtmlEscaped();
+            qsizetype pad = 0;
+            while (pad < cell.size() && cell[pad] == QLatin1Char(' ')) ++pad;
+            cell.replace(0, pad, QString(pad, QChar(0x2007)));
+            html += QStringLiteral("<td style=\"white-space:pre; padding-right:12px\">") + cell + QStringLiteral("</td>");
+        }
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
 QString CaptionText(const std::string& captionKey) {
     const std::string text = LangText(captionKey);
     if (captionKey == "TITLE_ERROR" && (!LanguageFileLoaded() || text.empty() || text == "[" + captionKey + "]"))
@@ -41,7 +59,7 @@ QString CaptionText(const std::string& captionKey) {
 
 QMessageBox::StandardButton ShowMessageBox(const MessageBoxRequest& request, QWidget* parent) {
     if (BoxHandler()) return BoxHandler()(request);
-    QMessageBox box(request.icon, request.caption, request.text, request.buttons, parent);
+    QMessageBox box(request.icon, request.caption, TabbedTextForBox(request.text), request.buttons, parent);
     if (parent) PlaceDialog(&box, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -112,8 +130,7 @@ int ShowChoiceDialog(const ChoiceDialogSpec& spec, QWidget* owner) {
     layout->addLayout(buttons);
     if (spec.section) LocalizeForm(&dialog);
     dialog.setWindowTitle(spec.caption);
-    // Wide enough for the whole title beside the title-bar buttons.
-    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(spec.caption) + 140);
+    KeepTitleVisible(&dialog);
     return ExecPlaced(dialog, owner) == QDialog::Accepted ? group->itemIndex() : -1;
 }
 

@@ -20,7 +20,12 @@ struct MessageBoxRequest {
 using MessageBoxHandler = std::function<QMessageBox::StandardButton(const MessageBoxRequest&)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
-// Shows a box, placed over parent (PlaceDialog), and returns the button pressed.
+// A text whose lines hold tabs as a rich-text table, one row a line and one cell a tab-separated
+// part, so that columns line up in a box whatever the language's label widths; the spaces
+// that pad a number become figure spaces (as wide as a digit). Other texts come back as they are.
+QString TabbedTextForBox(const QString& text);
+// Shows a box, placed over parent (PlaceDialog), and returns the button pressed. Texts with
+// tabs show as TabbedTextForBox gives them.
 QMessageBox::StandardButton ShowMessageBox(const MessageBoxRequest& request, QWidget* parent = nullptr);
 // The caption of a box: LangText of captionKey; "Ошибка" for a "TITLE_ERROR" the language file
 // lacks.

@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -158,6 +159,16 @@ private slots:
         QCOMPARE(seen[2].icon, QMessageBox::Question);
         QCOMPARE(seen[3].icon, QMessageBox::Warning);
         QCOMPARE(seen[3].text, QStringLiteral("Text"));
+    }
+
+    void tabbedTextLinesUpInABox() {
+        QCOMPARE(TabbedTextForBox(QStringLiteral("plain\ntext")), QStringLiteral("plain\ntext"));
+        const QString html = TabbedTextForBox(QStringLiteral("Обработано:\t  245 записей\nПринято:\t12345 <x>"));
+        QCOMPARE(html.count(QStringLiteral("<tr>")), 2);
+        QCOMPARE(html.count(QStringLiteral("<td")), 4);
+        QVERIFY(html.contains(QString(2, QChar(0x2007)) + QStringLiteral("245 записей")));
+        QVERIFY(html.contains(QStringLiteral("12345 &lt;x&gt;")));
+        QVERIFY(Qt::mightBeRichText(html));
     }
 
     void promptChoiceGoesThroughHandler() {
