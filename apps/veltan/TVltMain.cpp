@@ -32,7 +32,9 @@
 #include "shell/SettingsStore.h"
 #include "shell/ui/LocalizeForm.h"
 #include "shell/ui/MessageBoxes.h"
+#include "evaluation/ui/TFTestSetup.h"
 #include "shell/ui/TFLastChanges.h"
+#include "shell/ui/TOptionsForm.h"
 #include "shell/ui/TStatusBar.h"
 #include "shell/ui/TTimeMarkForm.h"
 #include "shell/ui/TZoomParamForm.h"
@@ -688,11 +690,31 @@ void TVltMain::ShowHelpTopic(int) {
     else prompt_->Message(LangText("TITLE_INFO"), LangText("MSG_HELP_MISSING"), PromptIcon::Information);
 }
 
-void TVltMain::Relocalize() { ui::LocalizeForm(this); }
+void TVltMain::Relocalize() {
+    // The caption keeps the loaded file's path after the translated name.
+    const QString caption = windowTitle();
+    const QString name = QString::fromLatin1(kVltCaption);
+    ui::LocalizeForm(this);
+    if (caption.startsWith(name + QStringLiteral(" - "))) setWindowTitle(windowTitle() + caption.mid(name.size()));
+    RefreshStatus();
+}
+
+void TVltMain::ShowOptionsDialog() {
+    ATestSetup& s = doc_->Setup();
+    bool languageChanged = false;
+    if (!ui::ShowOptionsForm(this, Options(), {&s.divV, &s.shiftV, &s.divP, &s.shiftP}, settings_, Prompt(),
+                             &languageChanged))
+        return;
+    if (languageChanged) Relocalize();
+    pages_->BuildStartupSystem();
+    RefreshStatus();
+}
+
+void TVltMain::ShowTestSetupDialog() {
+    if (ui::ShowTestSetupForm(this, doc_->Setup(), Options(), Prompt())) doc_->SetupChanged();
+}
 
 // Windows of other parts of the program; each opens nothing until it is built.
-void TVltMain::ShowOptionsDialog() {}
-void TVltMain::ShowTestSetupDialog() {}
 void TVltMain::ShowStatistics() {}
 void TVltMain::ShowDataView() {}
 void TVltMain::ShowDataInfo() {}

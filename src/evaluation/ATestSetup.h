@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/NumberText.h"
+
 namespace ae {
 
 class UserPrompt;
@@ -66,12 +68,6 @@ public:
     bool Save(const std::string& path) const;
 };
 
-// The decimal separator of the user's locale (LC_NUMERIC of the C library).
-char UserDecimalSeparator();
-// General format, up to 15 significant digits, with the given separator.
-std::string FormatSetupFloat(double value, char decimalSeparator);
-// Accepts "." and "," as the separator; false when text is not a number.
-bool ParseSetupFloat(const std::string& text, double& value);
 // The setup read at start-up: the program's own path with its extension replaced by ".INI".
 std::string DefaultTestSetupPath(const std::string& programPath);
 
