@@ -122,16 +122,6 @@ std::vector<AHold> ReadHolds(const CSimpleIniA& ini) {
     return holds;
 }
 
-// Single-precision values are written with the fewest digits that read back to the same float.
-std::string FormatSingle(float value, char sep) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    if (ec != std::errc{}) return "0";
-    std::string s(buf, end);
-    if (sep != '.') std::replace(s.begin(), s.end(), '.', sep);
-    return s;
-}
-
 // An INI text built in order: sections as added, keys as added within a section.
 class IniWriter {
 public:
@@ -258,8 +248,8 @@ bool ATestSetup::Save(const std::string& path, char sep) const {
     for (std::size_t i = 0; i < holds.size(); ++i) {
         const AHold& h = holds[i];
         put("Holds", std::to_string(i).c_str(),
-            h.label + "|" + FormatSingle(h.pressure, sep) + "|" + FormatSingle(h.start, sep) + "|" +
-                FormatSingle(h.length, sep) + "|" + FormatSingle(h.delay, sep) + "|");
+            h.label + "|" + FormatSetupSingle(h.pressure, sep) + "|" + FormatSetupSingle(h.start, sep) + "|" +
+                FormatSetupSingle(h.length, sep) + "|" + FormatSetupSingle(h.delay, sep) + "|");
     }
     putInt("Event", "MPT", mpt);
     putInt("Event", "Lockout", lockout);
@@ -276,7 +266,7 @@ bool ATestSetup::Save(const std::string& path, char sep) const {
     putInt("Monpac", "MP_HstLimit4", hstLimit4);
     putInt("Monpac", "MP_HstLastHits2", hstK2);
     putInt("Monpac", "MP_HstLastHits3", hstK3);
-    put("Monpac", "MP_HstLastHits4", FormatSingle(hstK4, sep));
+    put("Monpac", "MP_HstLastHits4", FormatSetupSingle(hstK4, sep));
     putInt("Monpac", "MP_HstLastHits5", hstK5);
     putDouble("LocDyn", "LDExponent", ldExponent);
     putInt("LocDyn", "Class1", class1);

@@ -21,6 +21,15 @@ std::string FormatSetupFloat(double value, char decimalSeparator) {
     return s;
 }
 
+std::string FormatSetupSingle(float value, char decimalSeparator) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    if (ec != std::errc{}) return "0";
+    std::string s(buf, end);
+    if (decimalSeparator != '.') std::replace(s.begin(), s.end(), '.', decimalSeparator);
+    return s;
+}
+
 bool ParseSetupFloat(const std::string& text, double& value) {
     const auto b = text.find_first_not_of(" \t");
     if (b == std::string::npos) return false;

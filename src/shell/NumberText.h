@@ -9,6 +9,8 @@ namespace ae {
 char UserDecimalSeparator();
 // General format, up to 15 significant digits, with the given separator.
 std::string FormatSetupFloat(double value, char decimalSeparator);
+// A single-precision value with the fewest digits that read back to the same float.
+std::string FormatSetupSingle(float value, char decimalSeparator);
 // Accepts "." and "," as the separator and blanks around; false when text is not a finite
 // number.
 bool ParseSetupFloat(const std::string& text, double& value);

@@ -25,7 +25,10 @@
 #include "shell/ui/LocalizeForm.h"
 #include "shell/ui/MessageBoxes.h"
 #include "shell/ui/TStatusBar.h"
+#include "shell/ui/TOptionsForm.h"
+#include "shell/ui/TRadioGroup.h"
 #include "shell/ui/TZoomParamForm.h"
+#include "evaluation/ui/TFTestSetup.h"
 
 using namespace ae;
 using namespace ae::test;
@@ -477,6 +480,46 @@ private slots:
         });
         w.Action("PlotSetupAction")->trigger();
         QCOMPARE(w.PageControl()->Pages().size(), std::size_t(2));
+    }
+
+    // Options OK with Russian: the options are written, the menus and panels speak Russian,
+    // the caption keeps the file and the pages are built again.
+    void optionsInRussianRetranslateTheWindow() {
+        VltRig rig;
+        TVltMain& w = rig.StartWithDemo();
+        const QString caption = w.windowTitle();
+        const auto pagesBefore = w.PageControl()->Pages().front();
+        QTimer::singleShot(0, [] {
+            auto* form = qobject_cast<ui::TOptionsForm*>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            form->findChild<ui::TRadioGroup*>("RadioGroupLanguage")->setItemIndex(1);
+            form->accept();
+        });
+        w.Action("OptionsAction")->trigger();
+        QCOMPARE(*rig.store.ReadText(kVeltisSettingsKey, "ProgramLanguage"), std::string("1"));
+        QCOMPARE(rig.store.writes.back().first, std::string("SaveConfig"));
+        QCOMPARE(w.Action("OpenAction")->text(), QStringLiteral("Открыть файл данных.."));
+        QCOMPARE(w.findChild<QMenu*>("MenuFile")->title(), QStringLiteral("&Файл"));
+        QCOMPARE(w.windowTitle(), caption);
+        QCOMPARE(rig.Panel(1), Counter("HITS:", 40));
+        QVERIFY(w.PageControl()->Pages().front() != pagesBefore);
+        SetLanguageFile(kLangFileEnglish);
+    }
+
+    // The test setup dialog's OK takes the fields and redraws the plots.
+    void testSetupOkRedraws() {
+        VltRig rig;
+        TVltMain& w = rig.StartWithDemo();
+        for (TLMGraph* g : rig.AllPlots()) g->dirty = false;
+        QTimer::singleShot(0, [] {
+            auto* form = qobject_cast<ui::TFTestSetup*>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            form->findChild<QLineEdit*>("EditMPT")->setText("1234");
+            form->accept();
+        });
+        rig.Key(Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(w.Document().Setup().mpt, 1234u);
+        for (TLMGraph* g : rig.AllPlots()) QVERIFY(g->dirty);
     }
 
     void lastChangesWithoutTheDocumentSaysSo() {

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -31,6 +33,7 @@ const QStringList kNewHoldRow = {QString(), QString(), QString(), QStringLiteral
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Real(double v) { return Q(FormatSetupFloat(v, UserDecimalSeparator())); }
+QString Single(float v) { return Q(FormatSetupSingle(v, UserDecimalSeparator())); }
 
 QSpinBox* NamedSpin(QWidget* parent, const char* name) {
     auto* s = new QSpinBox(parent);
@@ -54,6 +57,7 @@ TFTestSetup::TFTestSetup(ATestSetup& setup, AOptions& options, UserPrompt& promp
     setModal(true);
     BuildControls();
     LocalizeForm(this);
+    FitHoldHeaders();
     // Filled once: message boxes and file dialogs reactivate the window, and the user's
     // edits must survive that.
     Fill(setup_);
@@ -238,6 +242,19 @@ void TFTestSetup::BuildControls() {
     layout->addLayout(buttons);
 }
 
+// Every column at least as wide as the longest header, the grid as wide as all of them.
+void TFTestSetup::FitHoldHeaders() {
+    QHeaderView* header = grid_->horizontalHeader();
+    int widest = 0;
+    for (int c = 0; c < grid_->colCount(); ++c)
+        if (const QTableWidgetItem* item = grid_->horizontalHeaderItem(c))
+            widest = std::max(widest, header->fontMetrics().horizontalAdvance(item->text()));
+    const int section = widest + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+    header->setMinimumSectionSize(section);
+    grid_->setMinimumWidth(section * grid_->colCount() + 2 * grid_->frameWidth() +
+                           grid_->verticalScrollBar()->sizeHint().width());
+}
+
 void TFTestSetup::SetReal(RealField& f, double v) {
     f.value = v;
     f.shown = Real(v);
@@ -256,10 +273,10 @@ void TFTestSetup::Fill(const ATestSetup& s) {
             const AHold& h = s.holds[i];
             const int row = static_cast<int>(i) + 1;
             grid_->setCell(0, row, Q(h.label));
-            grid_->setCell(1, row, Real(h.pressure));
-            grid_->setCell(2, row, Real(h.start));
-            grid_->setCell(3, row, Real(h.length));
-            grid_->setCell(4, row, Real(h.delay));
+            grid_->setCell(1, row, Single(h.pressure));
+            grid_->setCell(2, row, Single(h.start));
+            grid_->setCell(3, row, Single(h.length));
+            grid_->setCell(4, row, Single(h.delay));
         }
     }
     mpt_->setText(QString::number(s.mpt));
@@ -275,7 +292,7 @@ void TFTestSetup::Fill(const ATestSetup& s) {
                            {limit4_.box, s.hstLimit4}, {k2_.box, s.hstK2}, {k3_.box, s.hstK3}, {k5_.box, s.hstK5}})
         SetSpin(spin, v);
     limit4Copy_->setText(limit4_.box->text());
-    k4Shown_ = Real(s.hstK4);
+    k4Shown_ = Single(s.hstK4);
     k4_->setText(k4Shown_);
 }
 

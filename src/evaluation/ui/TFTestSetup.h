@@ -57,6 +57,7 @@ private:
     };
 
     void BuildControls();
+    void FitHoldHeaders();
     void Fill(const ATestSetup& s);
     void SetReal(RealField& f, double v);
     bool ReadReal(FieldReader& r, const RealField& f, double& out, bool nonZero) const;

@@ -96,7 +96,7 @@ TOptionsForm::TOptionsForm(AOptions& options, OptionsParametric parametric, Sett
 
     auto* viewLayout = new QGridLayout(viewTab);
     viewLayout->addWidget(startup_, 0, 0);
-    viewLayout->addWidget(language_, 1, 0);
+    viewLayout->addWidget(language_, 1, 0, Qt::AlignTop);
     viewLayout->addWidget(scheme_, 0, 1);
     auto* right = new QVBoxLayout;
     right->addWidget(viewGroup);

@@ -6,6 +6,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "NamedChild.h"
+
 #include "shell/AOptions.h"
 #include "shell/LangText.h"
 #include "shell/NumberText.h"
@@ -19,12 +21,7 @@ namespace ae::ui {
 
 namespace {
 
-template <typename T>
-T* Child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c) qFatal("no child %s", name);
-    return c;
-}
+using test::Child;
 
 struct OptionsRig {
     AOptions options;

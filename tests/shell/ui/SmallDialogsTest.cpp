@@ -7,6 +7,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "NamedChild.h"
 #include <QTextBlock>
 #include <QTextEdit>
 
@@ -24,15 +26,10 @@
 
 namespace ae::ui {
 
+using test::Child;
+
 class SmallDialogsTest : public QObject {
     Q_OBJECT
-
-    template <typename T>
-    static T* Child(QWidget* w, const char* name) {
-        T* c = w->findChild<T*>(QString::fromLatin1(name));
-        if (!c) qFatal("no child %s", name);
-        return c;
-    }
 
 private slots:
     void init() { SetLanguageFile(kLangFileEnglish); }
