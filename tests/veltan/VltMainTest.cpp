@@ -3,6 +3,10 @@
 // small DiSP file as the argument.
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSpinBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,7 +31,9 @@
 #include "shell/ui/TStatusBar.h"
 #include "shell/ui/TOptionsForm.h"
 #include "shell/ui/TRadioGroup.h"
+#include "shell/ui/TTimeMarkForm.h"
 #include "shell/ui/TZoomParamForm.h"
+#include "NextModal.h"
 #include "evaluation/ui/TFTestSetup.h"
 
 using namespace ae;
@@ -427,6 +433,30 @@ private slots:
         QCoreApplication::sendEvent(&thrower, &e);
         ui::SetMessageBoxHandler({});
         QCOMPARE(shown, QStringLiteral("broken action"));
+    }
+
+    // Ctrl + right button on a plot: the copy dialog names the plot; 100 mm x 50 mm at 200 DPI
+    // puts an 800 x 400 image on the clipboard and the options keep the size.
+    void copyDialogSizesTheClipboardImage() {
+        VltRig rig;
+        TVltMain& w = rig.StartWithDemo();
+        w.Options().prnWidth = 60;
+        w.Options().prnDPI = 300;
+        TLMGraph* g = rig.PointPlot();
+        QString title;
+        test::OnNextModal([&title](QWidget* modal) {
+            auto* form = qobject_cast<ui::TTimeMarkForm*>(modal);
+            QVERIFY(form);
+            title = form->PlotTitle();
+            form->WidthEdit()->setValue(100);
+            form->HeightEdit()->setValue(50);
+            form->DpiGroup()->setItemIndex(1);
+            form->accept();
+        });
+        QTest::mouseClick(g, Qt::RightButton, Qt::ControlModifier, QPoint(g->area.left + 5, g->area.top + 5));
+        QCOMPARE(title, QString::fromStdString(g->title));
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(800, 400));
+        QCOMPARE(std::tuple(w.Options().prnWidth, w.Options().prnHeight, w.Options().prnDPI), std::tuple(100, 50, 200));
     }
 
     // Ctrl+F2: the zoom dialog's range goes on the stack and on every time plot.
