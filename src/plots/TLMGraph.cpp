@@ -275,7 +275,13 @@ void TLMGraph::DrawLabels(QImage& img, QPainter& p) {
 
     const int y0 = std::max(2, (t - h) / 2);
     TextOut(p, ScaledPx(10), y0, yName);
-    TextOut(p, img.width() - TextWidth(p, title) - ScaledPx(10), y0, title);
+    // The plot title, right-aligned, is cut short (…) where it would run into the y axis title.
+    const int room = img.width() - ScaledPx(10) - (ScaledPx(10) + TextWidth(p, yName) + ScaledPx(10));
+    std::string shown = title;
+    if (TextWidth(p, title) > room)
+        shown = room <= 0 ? std::string()
+                          : p.fontMetrics().elidedText(QString::fromStdString(title), Qt::ElideRight, room).toStdString();
+    TextOut(p, img.width() - TextWidth(p, shown) - ScaledPx(10), y0, shown);
 
     auto yLabel = [&](int y, const std::string& text) {
         TextOut(p, l - TextWidth(p, text) - ScaledPx(8), y - h / 2, text);

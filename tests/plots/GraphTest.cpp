@@ -293,6 +293,22 @@ private slots:
         QCOMPARE(Px(g, kLeft + 50, kBottom - 50), kHits);
     }
 
+    // A long plot title in a narrow plot is cut short before the y axis title.
+    void titleKeepsClearOfTheYAxisTitle() {
+        std::vector<int> shown;
+        for (int width : {400, 160, 90, 40}) {
+            PlotRig rig(width, 120);
+            auto* g = rig.Make<TLMPointGraph>(kParAmplitude, 0, 100, kParCounts, 0, 100);
+            g->title = "Counts vs Amplitude, all channels of the vessel";
+            g->Redraw();
+            const QRect yTitle = g->labelBoxes[0], plotTitle = g->labelBoxes[1];
+            QVERIFY2(plotTitle.isEmpty() || !yTitle.intersects(plotTitle), qPrintable(QString::number(width)));
+            QVERIFY(plotTitle.right() < width);
+            shown.push_back(plotTitle.width());
+        }
+        QVERIFY(shown[0] > shown[1] && shown[1] > shown[2]);  // whole where there is room
+    }
+
     // Labels too close to each other are left out instead of overlapping.
     void labelsDoNotOverlap_data() {
         QTest::addColumn<int>("height");
