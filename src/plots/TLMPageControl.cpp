@@ -202,6 +202,13 @@ void TLMPageControl::AfterBuild() {
     for (TLMTabSheet* s : Pages()) s->surface->setGeometry(s->rect());
 }
 
+std::string TLMPageControl::DefaultDiagramPath(const std::string& folder) const {
+    if (!programFolder.empty()) return folder + kDefaultDiagramFile;
+    // The user's own copy where the program folder is not writable, else the shipped one.
+    const std::string own = WritableFolder() + kDefaultDiagramFile;
+    return FileExists(own) ? own : ShippedFilePath(kDefaultDiagramFile);
+}
+
 void TLMPageControl::BuildStartupSystem() {
     AOptions& o = *ctx_.options;
     o.ResetZoom();
@@ -220,7 +227,7 @@ void TLMPageControl::BuildStartupSystem() {
             BuildBuiltIn();
         }
     };
-    if (o.startUpGraph == 1) fromFile(folder + kDefaultDiagramFile, "StrMainPlotSetNotExist");
+    if (o.startUpGraph == 1) fromFile(DefaultDiagramPath(folder), "StrMainPlotSetNotExist");
     // No diagram file used yet (a first start) is not a missing file.
     else if (o.startUpGraph == 2 && !o.lastDiagramsFile.empty()) fromFile(o.lastDiagramsFile, "StrLastUsedSetNotExist");
     else BuildBuiltIn();

@@ -94,6 +94,8 @@ public:
 
 private:
     void DestroyPages();
+    // "VLT-WIN.XML" of `folder` (a set programFolder), else the user's or the shipped one.
+    std::string DefaultDiagramPath(const std::string& folder) const;
     void BuildBuiltIn();
     // Loads a diagram system file into pages; messages for every failure.
     void LoadSystemFile(const std::string& path);
