@@ -2,7 +2,6 @@
 // with OR, then deleted).
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,19 +24,13 @@ struct SaveArgs {
     bool force = false;
 };
 
-// True when `dest` names the loaded file itself (any spelling of it, a link to it).
-bool IsLoadedFile(const std::string& file, const std::string& dest) {
-    std::error_code ec;
-    return std::filesystem::exists(dest, ec) && std::filesystem::equivalent(file, dest, ec);
-}
-
 void RunSave(const SaveArgs& a, Context& ctx) {
     ScriptedPrompt prompt;
     AAnalysisDoc doc(prompt);
     OpenForCommand(doc, a.file, {}, ctx.err, {a.frames, a.channels, false, false});
     // A load that stopped at a damaged record would cut the file there when saved over it.
     const LMDataSet& ds = doc.DataSet();
-    if (ds.stoppedAt && !a.force && IsLoadedFile(a.file, a.dest))
+    if (ds.stoppedAt && !a.force && IsLoadedFile(ds, a.dest))
         throw CliError(LangFormat("StrSaveOntoDamaged", std::to_string(*ds.stoppedAt)));
     if (doc.Selection().HasFrames()) {
         doc.AddToGroupedOr();

@@ -644,6 +644,10 @@ void TVltMain::RefreshStatus() {
 
 bool TVltMain::OpenDataFile(const std::string& path) {
     const bool ok = pages_->OpenDataFile(path);
+    const LMDataSet& ds = doc_->DataSet();
+    if (ok && ds.stoppedAt)
+        prompt_->Message(LangText("StrWarning"), LangFormat("StrDataFileStoppedAt", std::to_string(*ds.stoppedAt)),
+                         PromptIcon::Warning);
     // A failed load has cleared the data set: the caption no longer names a file.
     setWindowTitle(ok ? QString::fromLatin1(kVltCaption) + QStringLiteral(" - ") + Q(path)
                       : QString::fromLatin1(kVltCaption));
@@ -651,7 +655,14 @@ bool TVltMain::OpenDataFile(const std::string& path) {
     return ok;
 }
 
-bool TVltMain::SaveDataAs(const std::string& path) { return doc_->Save(path); }
+bool TVltMain::SaveDataAs(const std::string& path) {
+    // A load that stopped at a damaged record: saving over the file would cut it there.
+    const LMDataSet& ds = doc_->DataSet();
+    if (ds.stoppedAt && IsLoadedFile(ds, path) &&
+        !prompt_->AskYesNo(LangText("StrWarning"), LangFormat("StrAskSaveOntoDamaged", std::to_string(*ds.stoppedAt))))
+        return false;
+    return doc_->Save(path);
+}
 
 QString TVltMain::AskDataFile(bool save) {
     if (askDataFile_) return askDataFile_(save);

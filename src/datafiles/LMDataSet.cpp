@@ -311,6 +311,12 @@ void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
     }
 }
 
+bool IsLoadedFile(const LMDataSet& dataSet, const std::string& destName) {
+    std::error_code ec;
+    return !dataSet.fileName.empty() && std::filesystem::exists(destName, ec) &&
+           std::filesystem::equivalent(dataSet.fileName, destName, ec) && !ec;
+}
+
 void SaveDataSet(LMDataSet& dataSet, const std::string& destName) {
     OpenProblem problem = OpenProblem::None;
     Stream source(OpenRegularFile(dataSet.fileName, problem));

@@ -118,6 +118,8 @@ public:
 private:
     friend void LoadDataSet(LMDataSet& dataSet, const std::string& fileName);
     friend void SaveDataSet(LMDataSet& dataSet, const std::string& destName);
+// True when destName is the loaded file itself (under any spelling, or a link to it).
+bool IsLoadedFile(const LMDataSet& dataSet, const std::string& destName);
     // Drops the deleted entries, as a save leaves them out of the file, and recounts.
     void RemoveDeleted();
 
@@ -147,6 +149,8 @@ void LoadDataSet(LMDataSet& dataSet, const std::string& fileName);
 // the destination is the loaded file itself (under any name), the data set then drops its
 // deleted entries so that it stays in step with the file.
 void SaveDataSet(LMDataSet& dataSet, const std::string& destName);
+// True when destName is the loaded file itself (under any spelling, or a link to it).
+bool IsLoadedFile(const LMDataSet& dataSet, const std::string& destName);
 std::string DescribeDataFile(const std::string& fileName);
 bool IsDataFileExtension(const std::string& path);
 

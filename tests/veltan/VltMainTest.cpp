@@ -410,6 +410,30 @@ private slots:
         QVERIFY(!fs::exists(rig.dir.File("out.dta")));
     }
 
+    void damagedFileWarnsAndAsksBeforeSavingOntoIt() {
+        VltRig rig;
+        Bytes bytes = DispFile(DemoHits());
+        const std::size_t damagedAt = bytes.size();
+        bytes.le16(0xFFFF).u8(1).u8(0);  // a length beyond the end of the file
+        const std::string path = rig.dir.File("damaged.dta");
+        WriteFile(path, bytes.v);
+        const auto before = fs::file_size(path);
+        rig.prompt.yesNo = {false};
+        TVltMain& w = rig.Start({QString::fromStdString(path)});
+        QCOMPARE(w.Document().DataSet().hitCount, 40u);
+        QCOMPARE(rig.prompt.shown.size(), std::size_t(1));
+        QCOMPARE(rig.prompt.shown[0].text, LangFormat("StrDataFileStoppedAt", std::to_string(damagedAt)));
+        // Onto the loaded file: asked first; No keeps the file whole.
+        QVERIFY(!w.SaveDataAs(path));
+        QCOMPARE(rig.prompt.shown.size(), std::size_t(2));
+        QCOMPARE(rig.prompt.shown[1].icon, PromptIcon::Question);
+        QCOMPARE(fs::file_size(path), before);
+        QVERIFY(!rig.Logged("Data saved"));
+        // Elsewhere: no question.
+        QVERIFY(w.SaveDataAs(rig.dir.File("copy.dta")));
+        QCOMPARE(rig.prompt.shown.size(), std::size_t(2));
+    }
+
     void savedFileWritesTheProtocolLine() {
         VltRig rig;
         TVltMain& w = rig.StartWithDemo();
