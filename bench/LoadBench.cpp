@@ -1,17 +1,19 @@
-// Loading a data file against a reference loop that reads the file in 1 MiB blocks and
-// decodes each record's fixed layout into a presized array.
+// Loading a data file against a near-limit reference loop: 1 MiB blocks read into a
+// page-aligned buffer, each record's fixed layout decoded inline into one anonymous mapping.
 //   bench_load load FILE            LoadDataSet; prints seconds, records and peak memory
 //   bench_load ref-disp FILE N      reference for DiSP messages (N records)
 //   bench_load ref-spartan FILE N   reference for Spartan 3000 records (N records)
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "datafiles/BlockIO.h"
 #include "datafiles/LMDataSet.h"
@@ -26,29 +28,80 @@ long PeakKiB() {
     return u.ru_maxrss;
 }
 
-// Presized, untouched until written: like the loader's record store.
-ae::LMShortHit* Presized(std::size_t n) {
-    return static_cast<ae::LMShortHit*>(std::calloc(n ? n : 1, sizeof(ae::LMShortHit)));
+// The store of a near-limit loader: one anonymous mapping sized once, huge pages advised;
+// pages stay untouched until written.
+struct Store {
+    ae::LMShortHit* at = nullptr;
+    std::size_t bytes = 0;
+    explicit Store(std::size_t n) : bytes(std::max<std::size_t>(n, 1) * sizeof(ae::LMShortHit)) {
+        void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) std::abort();
+        madvise(m, bytes, MADV_HUGEPAGE);
+        at = static_cast<ae::LMShortHit*>(m);
+    }
+    ~Store() { munmap(at, bytes); }
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+};
+
+constexpr std::size_t kBlock = 1u << 20;
+// Room before the page-aligned block for the tail of a message cut by a block end.
+constexpr std::size_t kCarry = 64u << 10;
+
+struct Blocks {
+    int fd = -1;
+    std::uint8_t* base = nullptr;  // kCarry + kBlock bytes, page-aligned
+    explicit Blocks(const char* path) : fd(open(path, O_RDONLY)) {
+        base = static_cast<std::uint8_t*>(std::aligned_alloc(4096, kCarry + kBlock));
+    }
+    ~Blocks() {
+        if (fd >= 0) close(fd);
+        std::free(base);
+    }
+    Blocks(const Blocks&) = delete;
+    Blocks& operator=(const Blocks&) = delete;
+    // One 1 MiB read into the aligned block (short only at the end of the file).
+    std::size_t Read(std::uint8_t* to) {
+        std::size_t got = 0;
+        while (got < kBlock) {
+            const ssize_t r = read(fd, to + got, kBlock - got);
+            if (r <= 0) break;
+            got += static_cast<std::size_t>(r);
+        }
+        return got;
+    }
+};
+
+std::size_t CountHits(const ae::LMShortHit* out, std::size_t n) {
+    std::size_t hits = 0;
+    for (std::size_t k = 0; k < n; ++k) hits += out[k].kind == ae::kHit;
+    return hits;
 }
 
 std::size_t RefDisp(const char* path, std::size_t n) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return 0;
-    ae::LMShortHit* out = Presized(n);
-    std::vector<std::uint8_t> buf(1u << 20);
-    std::size_t have = 0, at = 0, i = 0;
-    for (;;) {
-        if (have - at < 50002) {
-            std::memmove(buf.data(), buf.data() + at, have - at);
-            have -= at;
-            at = 0;
-            const std::size_t got = std::fread(buf.data() + have, 1, buf.size() - have, f);
-            have += got;
-            if (have < 2) break;
+    Blocks in(path);
+    if (in.fd < 0 || !in.base) return 0;
+    Store store(n);
+    ae::LMShortHit* out = store.at;
+    std::uint8_t* const block = in.base + kCarry;
+    const std::uint8_t* p = block;
+    const std::uint8_t* end = block;
+    std::size_t i = 0;
+    bool eof = false;
+    while (i < n) {
+        if (end - p < 2 || end - p < 2 + ae::le16(p)) {
+            if (eof) break;
+            // Keep the cut message just before the block, then read the next block.
+            const std::size_t left = static_cast<std::size_t>(end - p);
+            if (left > kCarry) break;
+            std::memmove(block - left, p, left);
+            const std::size_t got = in.Read(block);
+            eof = got < kBlock;
+            p = block - left;
+            end = block + got;
+            continue;
         }
-        const std::uint8_t* p = buf.data() + at;
         const unsigned len = ae::le16(p);
-        if (at + 2 + len > have || i >= n) break;
         const std::uint8_t* m = p + 2;
         ae::LMShortHit& r = out[i++];
         r.kind = ae::kOther;
@@ -67,25 +120,23 @@ std::size_t RefDisp(const char* path, std::size_t n) {
             r.time = ae::AETime::FromBytes(m + 1);
             r.parametric = ae::le16(m + 8);
         }
-        at += 2 + len;
+        p += 2 + len;
     }
-    std::fclose(f);
-    std::size_t hits = 0;
-    for (std::size_t k = 0; k < i; ++k) hits += out[k].kind == ae::kHit;
-    std::free(out);
-    return hits;
+    return CountHits(out, i);
 }
 
 std::size_t RefSpartan(const char* path, std::size_t n) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return 0;
-    ae::LMShortHit* out = Presized(n);
-    std::vector<std::uint8_t> buf(1u << 20);
-    std::fseek(f, 512, SEEK_SET);
+    Blocks in(path);
+    if (in.fd < 0 || !in.base) return 0;
+    Store store(n);
+    ae::LMShortHit* out = store.at;
+    std::uint8_t* const block = in.base + kCarry;
+    // The 512-byte header, then whole 32-byte records in every 1 MiB block.
+    if (lseek(in.fd, 512, SEEK_SET) != 512) return 0;
     std::size_t i = 0, got;
-    while (i < n && (got = std::fread(buf.data(), 1, buf.size(), f)) >= 32) {
+    while (i < n && (got = in.Read(block)) >= 32) {
         for (std::size_t at = 0; at + 32 <= got && i < n; at += 32) {
-            const std::uint8_t* p = buf.data() + at;
+            const std::uint8_t* p = block + at;
             ae::LMShortHit& r = out[i++];
             r.kind = p[0] == 1 ? ae::kHit : ae::kOther;
             r.time = ae::AETime::FromBytes(p + 1);
@@ -99,11 +150,7 @@ std::size_t RefSpartan(const char* path, std::size_t n) {
             r.parametric = (ae::le16(p + 27) - 2000) / 200.0f;
         }
     }
-    std::fclose(f);
-    std::size_t hits = 0;
-    for (std::size_t k = 0; k < i; ++k) hits += out[k].kind == ae::kHit;
-    std::free(out);
-    return hits;
+    return CountHits(out, i);
 }
 
 }  // namespace

@@ -28,28 +28,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Best(const std::function<void()>& pass) {
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        const auto t0 = Clock::now();
-        pass();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best * 1000.0;
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Best of seven runs of each, taken in turns so that both see the same load of the machine.
-std::pair<double, double> BestPair(const std::function<void()>& a, const std::function<void()>& b) {
-    double bestA = 1e9, bestB = 1e9;
+double Seconds(const std::function<void()>& pass) {
+    const auto t0 = Clock::now();
+    pass();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Median of five runs, in milliseconds.
+double MedianMs(const std::function<void()>& pass) {
+    std::vector<double> v;
+    for (int run = 0; run < 5; ++run) v.push_back(Seconds(pass));
+    return Median(v) * 1000.0;
+}
+
+// Medians of seven runs of each, taken in turns so that both see the same load of the machine.
+std::pair<double, double> MedianPair(const std::function<void()>& a, const std::function<void()>& b) {
+    std::vector<double> va, vb;
     for (int run = 0; run < 7; ++run) {
-        auto t0 = Clock::now();
-        a();
-        bestA = std::min(bestA, std::chrono::duration<double>(Clock::now() - t0).count());
-        t0 = Clock::now();
-        b();
-        bestB = std::min(bestB, std::chrono::duration<double>(Clock::now() - t0).count());
+        va.push_back(Seconds(a));
+        vb.push_back(Seconds(b));
     }
-    return {bestA * 1000.0, bestB * 1000.0};
+    return {Median(va) * 1000.0, Median(vb) * 1000.0};
 }
 
 volatile std::uint64_t sink;
@@ -148,7 +152,7 @@ int main(int argc, char** argv) {
     for (int c = 0; c < 256; ++c) colours[c] = ae::ChannelColor(c);
     std::vector<std::uint32_t> memo;
     QImage ref(point->image.size(), QImage::Format_RGB32);
-    const auto [pass, bare] = BestPair([&] { point->DrawMainPass(point->image); },
+    const auto [pass, bare] = MedianPair([&] { point->DrawMainPass(point->image); },
                                        [&] { BarePointLoop(ds, *point, ref, memo, colours); });
     std::printf("point plot main pass:    %8.1f ms   bare loop %8.1f ms   ratio %.2f (goal <= 2)\n", pass, bare,
                 pass / bare);
@@ -163,13 +167,13 @@ int main(int argc, char** argv) {
     line->Configure(lineDesc);
     line->Layout();
     std::vector<ae::TBin> bins;
-    const auto [binPass, bareBins] = BestPair(
+    const auto [binPass, bareBins] = MedianPair(
         [&] {
             line->yMax = 100;
             line->ComputeBins();
         },
         [&] { BareBinLoop(ds, line->xMin, line->xMax, line->xScale, line->BinCount(), bins); });
-    const double lineAll = Best([&] {
+    const double lineAll = MedianMs([&] {
         line->yMax = 100;
         line->Redraw();
     });
@@ -182,7 +186,7 @@ int main(int argc, char** argv) {
     ae::TLMTabSheet* sheet = sheets.size() > 1 ? sheets[1] : sheets[0];
     ctx.gridCols = 3;
     ctx.gridRows = 2;
-    const auto [page, onePass] = BestPair(
+    const auto [page, onePass] = MedianPair(
         [&] {
             common.redrawAll = true;
             std::string error;
@@ -191,7 +195,7 @@ int main(int argc, char** argv) {
         },
         [&] { point->DrawMainPass(point->image); });
     for (ae::TLMGraph* g : sheet->Plots()) {
-        const double one = Best([&] { g->Redraw(); });
+        const double one = MedianMs([&] { g->Redraw(); });
         std::printf("    %-45s %6.1f ms\n", g->title.c_str(), one);
     }
     std::printf("page of %zu plots:        %8.1f ms   one point pass %8.1f ms   ratio %.2f (goal <= 8)\n",

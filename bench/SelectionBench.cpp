@@ -24,16 +24,17 @@ using ae::LMShortHit;
 
 volatile std::uint64_t sink;
 
-// Best of five runs; the records' selection bits are reset before each.
-double Best(std::span<LMShortHit> recs, const std::function<void()>& pass) {
-    double best = 1e9;
+// Median of five runs; the records' selection bits are reset before each.
+double MedianOf(std::span<LMShortHit> recs, const std::function<void()>& pass) {
+    std::vector<double> v;
     for (int run = 0; run < 5; ++run) {
         for (auto& h : recs) h.frames = 0, h.status = 0;
         const auto t0 = Clock::now();
         pass();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+        v.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
     }
-    return best;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 // Reads kind and status of every record and writes a bit into the hits that carry none.
@@ -83,20 +84,20 @@ int main(int argc, char** argv) {
     frame.yMax = 80;
     ae::SelectionCounters c;
 
-    const double bare = Best(recs, [&] { BareMark(recs); });
-    const double apply = Best(recs, [&] { ae::ApplyFrame(recs, c, 0, frame, false); });
-    const double applyEvents = Best(recs, [&] {
+    const double bare = MedianOf(recs, [&] { BareMark(recs); });
+    const double apply = MedianOf(recs, [&] { ae::ApplyFrame(recs, c, 0, frame, false); });
+    const double applyEvents = MedianOf(recs, [&] {
         ae::ApplyFrame(recs, c, 0, frame, true, {}, ae::EventWindow::FromMicroseconds(5000, 20000));
     });
-    const double group = Best(recs, [&] {
+    const double group = MedianOf(recs, [&] {
         for (std::size_t i = 0; i < recs.size(); i += 3) recs[i].frames = 1;
         ae::GroupHits(recs, c, 1, ae::kGroupOr);
     });
-    const double groupPrep = Best(recs, [&] {
+    const double groupPrep = MedianOf(recs, [&] {
         for (std::size_t i = 0; i < recs.size(); i += 3) recs[i].frames = 1;
     });
-    const double plain = Best(recs, [&] { Histogram(recs, false); });
-    const double scanned = Best(recs, [&] { Histogram(recs, true); });
+    const double plain = MedianOf(recs, [&] { Histogram(recs, false); });
+    const double scanned = MedianOf(recs, [&] { Histogram(recs, true); });
 
     std::printf("records=%zu hits=%zu\n", recs.size(), hits);
     std::printf("bare loop            %.4fs\n", bare);

@@ -75,14 +75,20 @@ int main(int argc, char** argv) {
     std::size_t hits = 0;
     for (const auto& h : recs) hits += h.IsHit();
 
-    double bare = 1e9, stats = 1e9, table = 0;
+    // Medians of five interleaved runs of each.
+    std::vector<double> bares, statss, tables;
     std::size_t bytes = 0;
     for (int run = 0; run < 5; ++run) {
-        bare = std::min(bare, Bare(recs));
+        bares.push_back(Bare(recs));
         double t = 0;
-        stats = std::min(stats, Stats(recs, t, bytes));
-        table = t;
+        statss.push_back(Stats(recs, t, bytes));
+        tables.push_back(t);
     }
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double bare = median(bares), stats = median(statss), table = median(tables);
     std::printf("hits=%zu bare=%.4fs stats=%.4fs ratio=%.1f (goal <= 25) tables=%.4fs (%zu bytes)\n", hits,
                 bare, stats, stats / bare, table, bytes);
     return 0;

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Filtering 10-million-hit DiSP and Spartan 3000 files as hits, as events and as mechanical
-# interferences against copying the same file with cp, same run. Goals: hits and events at
-# most 2x the copy, interferences at most 3x; peak memory at most 32 MiB + 6 B a marker hit.
+# interferences against copying the same file with cp: medians of interleaved runs. Goals: hits
+# and events at most 2x the copy, interferences at most 3x; peak memory at most 32 MiB + 6 B a
+# marker hit.
 set -euo pipefail
 : "${AE_BUILD:?run through bench/run filter}"
+. "$(dirname "$0")/lib.sh"
+runs=${AE_BENCH_RUNS:-5}
 hits=${AE_BENCH_HITS:-10000000}
 lumetra=$AE_BUILD/apps/lumetra/lumetra
 data=$AE_BENCH_DATA
@@ -31,9 +34,17 @@ for format in disp spartan; do
     dst=$data/filter-$format-out.$ext
     csv=$data/filter-$format.csv
     cat "$src" > /dev/null   # every command reads from the page cache
-    run() { echo "'$lumetra' filter '$data/filter-$1.xml' '$src' '$dst' --no-report"; }
-    hyperfine --style none --warmup 1 --runs "${AE_BENCH_RUNS:-5}" --export-csv "$csv" \
-        -n cp "cp '$src' '$copy'" -n hits "$(run hits)" -n events "$(run events)" -n mech "$(run mech)" > /dev/null
+    filt() { "$lumetra" filter "$data/filter-$1.xml" "$src" "$dst" --no-report; }
+    filt hits > /dev/null   # warm-up
+    : > "$csv"
+    for _ in $(seq "$runs"); do
+        printf 'cp,%s\n' "$(seconds cp "$src" "$copy")" >> "$csv"
+        for t in hits events mech; do printf '%s,%s\n' "$t" "$(seconds filt "$t")" >> "$csv"; done
+    done
+    for t in cp hits events mech; do
+        printf '%s,%s\n' "$t" "$(awk -F, -v t="$t" '$1 == t { print $2 }' "$csv" | median)"
+    done > "$csv.median"
+    mv "$csv.median" "$csv"
     # Marker hits: what the hit filter accepts, less the records that are not hits.
     accepted=$("$lumetra" filter "$data/filter-hits.xml" "$src" "$dst" --no-report | awk -F'\t' 'NR == 3 { print $2 + 0 }')
     total=$("$lumetra" info "$src" | sed -n 's/^Records: //p')
@@ -41,8 +52,7 @@ for format in disp spartan; do
     markers=$((accepted - (total - allhits)))
     peaks=""
     for t in hits events mech; do
-        k=$( { /usr/bin/time -v "$lumetra" filter "$data/filter-$t.xml" "$src" "$dst" --no-report > /dev/null; } 2>&1 |
-             sed -n 's/.*Maximum resident set size (kbytes): //p')
+        k=$(measure "$lumetra" filter "$data/filter-$t.xml" "$src" "$dst" --no-report | cut -d' ' -f2)
         peaks="$peaks $k"
     done
     size=$(stat -c %s "$src")
@@ -56,5 +66,11 @@ for format in disp spartan; do
             printf "  mech   %.3fs ratio=%.2f (goal <= 3)  peak=%.1f MiB (goal <= %.1f: 32 MiB + 6 B x %d markers)\n",
                    x, x / cp, k[3] / 1024, 32 + 6 * m / 1048576, m
         }' "$csv"
+    set -- $peaks
+    for t in hits events mech; do
+        row "filter $format $t (ref: cp)" "$(awk -F, -v t="$t" '$1 == t { print $2 }' "$csv")" \
+            "$(awk -F, '$1 == "cp" { print $2 }' "$csv")" "$(awk -v k="$1" 'BEGIN{ printf "%.1f", k / 1024 }')" > /dev/null
+        shift
+    done
     rm -f "$copy" "$dst"
 done

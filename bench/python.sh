@@ -3,13 +3,10 @@
 # medians of interleaved runs, wall time and peak memory (GNU time).
 set -euo pipefail
 : "${AE_BUILD:?run through bench/run python}"
+. "$(dirname "$0")/lib.sh"
 lumetra=$AE_BUILD/apps/lumetra/lumetra
 export PYTHONPATH=$AE_BUILD/python
 runs=${AE_BENCH_RUNS:-5}
-measure() {  # prints "seconds peak_kib" of one run
-    /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 for hits in 1000000 10000000; do
     file=$AE_BENCH_DATA/python-disp-$hits.dta
     [ -f "$file" ] || "$lumetra" synth --format disp --hits "$hits" --seed 7 "$file" >/dev/null
@@ -24,6 +21,8 @@ for hits in 1000000 10000000; do
         t=$(cut -d' ' -f1 /tmp/ae-py-$step | median); m=$(cut -d' ' -f2 /tmp/ae-py-$step | median)
         case $step in info) what="lumetra info";; load) what="python load";; rec) what="python load + .records";; esac
         printf '%-9s hits  %-24s %6.3f s  peak %7.1f MiB\n' "$hits" "$what" "$t" "$(awk -v k="$m" 'BEGIN{print k/1024}')"
+        [ "$step" = info ] && ref=$t
+        [ "$step" != info ] && row "$what $hits (ref: lumetra info)" "$t" "$ref" "$(awk -v k="$m" 'BEGIN{ printf "%.1f", k / 1024 }')" > /dev/null
     done
 done
 rm -f /tmp/ae-py-info /tmp/ae-py-load /tmp/ae-py-rec

@@ -5,6 +5,7 @@
 # (the plots benchmark's goal: within 8x).
 set -euo pipefail
 : "${AE_BUILD:?run through bench/run veltan}"
+. "$(dirname "$0")/lib.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 hits=${AE_BENCH_HITS:-10000000}
 lumetra=$AE_BUILD/apps/lumetra/lumetra
@@ -26,8 +27,8 @@ for run in 1 2 3 4 5 6 7; do
     t0=$(now); "$lumetra" info "$file" > /dev/null; t1=$(now)
     info+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN{print b-a}')")
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END{print v[int((NR+1)/2)]}'; }
-w=$(median "${window[@]}") i=$(median "${info[@]}")
+w=$(printf '%s\n' "${window[@]}" | median) i=$(printf '%s\n' "${info[@]}" | median)
 awk -v w="$w" -v i="$i" -v h="$hits" 'BEGIN{
     printf "open %d hits in the window: %.3f s   lumetra info: %.3f s   ratio %.2f (goal <= 1.5)\n", h, w, i, w / i }'
+row "veltan open (ref: lumetra info)" "$w" "$i" - > /dev/null
 "$bench" repaint "$file" "$folder" "$root/samples/demo_diagrams.xml"
