@@ -47,9 +47,7 @@ void RunList(const ListArgs& a, Context& ctx) {
         if (a.csv && a.frames.empty() && !a.events) {
             WriteCsv(ds, ctx.out);
         } else if (a.csv) {
-            ctx.out << kCsvHeader << '\n';
-            ForEachListedHit(ds, opt,
-                             [&](const ListedHit& h) { WriteCsvLine(ctx.out, h.record, *h.hit); });
+            WriteListedCsv(ds, opt, ctx.out);
         } else {
             WriteListing(ds, opt, ctx.out);
         }

@@ -31,6 +31,12 @@ struct ListingOptions {
     std::size_t maxLines = 0;  // 0: no limit
 };
 
+// value in fixed notation with 0 to 8 decimals (more: the general formatter), the same text as
+// std::to_chars(first, last, value, std::chars_format::fixed, decimals) and printf "%.*f";
+// first needs kFixedRoom bytes. Returns the end of the text.
+inline constexpr std::size_t kFixedRoom = 400;
+char* ToCharsFixed(char* first, double value, int decimals);
+
 enum class LineColour { Black, Red, Blue };
 
 // One listed hit: its record index, event class (kFirstHit outside event mode) and delay.
@@ -61,7 +67,9 @@ std::size_t WriteListing(const LMDataSet& ds, const ListingOptions& opt, std::os
 // "record,kind,time_s,channel,rise_us,counts_to_peak,counts,energy,duration_us,amplitude_db,
 // frequency_khz,parametric"
 extern const char* const kCsvHeader;
-void WriteCsvLine(std::ostream& out, std::size_t record, const LMShortHit& h);
+// Header and one CSV line per listed hit (what WriteListing lists); lines written before a
+// time-order error stay in out.
+void WriteListedCsv(const LMDataSet& ds, const ListingOptions& opt, std::ostream& out);
 // Header and every record of every kind, in file order.
 void WriteCsv(const LMDataSet& ds, std::ostream& out);
 

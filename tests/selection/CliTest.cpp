@@ -143,6 +143,9 @@ TEST_F(LumetraList, UnsortedFileInEventModeStopsWithItsMessage) {
     EXPECT_EQ(list.status, 1);
     EXPECT_EQ(list.err, LangText("StrFileNoSorted") + "\n");
     EXPECT_NE(list.out.find("     1     2.0000000"), std::string::npos) << list.out;
+    const CliRun csv = Lumetra({"list", unsorted, "--events", "--csv"});
+    EXPECT_EQ(csv.status, 1);
+    EXPECT_NE(csv.out.find(",Hit,3.0000000,"), std::string::npos) << csv.out;
     // A frame in event mode names the time.
     const CliRun framed = Lumetra({"list", unsorted, "--events", "--frame", "1:0:10,256:0:100"});
     EXPECT_EQ(framed.status, 1);

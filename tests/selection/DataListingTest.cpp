@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
 #include "DispFixture.h"
 #include "selection/TCommonData.h"
 
@@ -104,6 +110,36 @@ TEST_F(DataListing, LineShowsEngineeringUnitsAndDelay) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1],
               "     2     1.0001000   2    10     5    100     7  90   50.0    0.00    1.50   100");
+}
+
+// The fast fixed-notation formatter against the library's exact one, ties and rounding edges
+// included, then a sweep of the values the listings print: times in ticks, frequencies from
+// counts and durations, parametric readings.
+TEST(ToCharsFixed, SameTextAsToChars) {
+    const auto expect = [](double v, int decimals) {
+        char want[kFixedRoom], got[kFixedRoom];
+        const std::string a(want, std::to_chars(want, want + sizeof want, v, std::chars_format::fixed, decimals).ptr);
+        const std::string b(got, ToCharsFixed(got, v, decimals));
+        EXPECT_EQ(b, a) << "value " << v << " decimals " << decimals;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double v : {0.0, -0.0, 0.5, 1.5, 2.5, 0.25, 0.125, 0.375, 0.05, 0.15, 0.35, 1e-9, -1e-9,
+                     0.9999999999, 9.95, 99.95, -2.675, 1234.5, 65535000.0, 1e14, 1e15, 1e300, -1e300,
+                     inf, -inf, std::nan(""), 5e-324, 2.5e-7, 7.5e-7, 0.00000015})
+        for (int decimals : {0, 1, 2, 3, 7, 8, 9}) expect(v, decimals);
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t ticks = rng() >> (16 + rng() % 40);
+        expect(static_cast<double>(ticks) / kTicksPerSecond, 7);
+        expect(static_cast<double>(AETime::FromTicks(ticks).Seconds()), 7);
+        const auto counts = static_cast<std::uint16_t>(rng());
+        const auto duration = static_cast<std::uint32_t>(rng() >> (32 + rng() % 32));
+        expect(FrequencyOf(counts, duration), 1);
+        const float parametric = static_cast<float>(static_cast<std::int64_t>(rng() % 200001) - 100000) / (1 + rng() % 1000);
+        expect(parametric, 2);
+        expect(parametric, 3);
+        expect(ParametricScale{3.7, -1.25, 0.013, 7.5}(parametric), 2);
+    }
 }
 
 }  // namespace
