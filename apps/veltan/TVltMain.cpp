@@ -25,6 +25,8 @@
 
 #include "datafiles/LMDataSet.h"
 #include "diagrams/PlotColors.h"
+#include "evaluation/ui/TFDataStatistic.h"
+#include "evaluation/ui/TFDataView.h"
 #include "plots/TLMPageControl.h"
 #include "plots/ui/TDiagramManagerForm.h"
 #include "shell/ui/DialogKit.h"
@@ -726,9 +728,9 @@ void TVltMain::ShowTestSetupDialog() {
 }
 
 // Windows of other parts of the program; each opens nothing until it is built.
-void TVltMain::ShowStatistics() {}
-void TVltMain::ShowDataView() {}
-void TVltMain::ShowDataInfo() {}
+void TVltMain::ShowStatistics() { ui::ShowDataStatistic(this, *doc_, Prompt()); }
+void TVltMain::ShowDataView() { ui::ShowDataView(this, *doc_, Prompt()); }
+void TVltMain::ShowDataInfo() { ui::ShowDataInfo(this, *doc_, Prompt()); }
 void TVltMain::ShowDiagramManager() {
     ui::TDiagramManagerForm form(*doc_, !diagramManagerOpened_, this, folder_);
     diagramManagerOpened_ = true;
