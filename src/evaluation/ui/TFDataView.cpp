@@ -98,21 +98,32 @@ void TFDataView::Fill() {
     opt.maxLines = kDataViewMaxLines;
     header_->setText(QString::fromStdString(ListingHeader(opt)));
 
+    // Lines go in as runs of one colour: one insertion per run, not per line.
     QTextCursor cursor(list_->document());
     QTextCharFormat format;
+    QString run;
+    LineColour runColour = LineColour::Black;
+    const auto flush = [&] {
+        if (run.isEmpty()) return;
+        format.setForeground(LineColor(runColour));
+        cursor.insertText(run, format);
+        run.clear();
+    };
     std::size_t number = 0;
-    bool first = true;
     try {
         ForEachListedHit(ds, opt, [&](const ListedHit& h) {
             if (number >= kDataViewMaxLines) return;
+            const LineColour c = ListingColour(h, opt);
+            if (c != runColour) flush();
+            runColour = c;
+            if (number > 0) run += QLatin1Char('\n');
             ++number;
-            format.setForeground(LineColor(ListingColour(h, opt)));
-            if (!first) cursor.insertBlock();
-            first = false;
-            cursor.insertText(QString::fromStdString(ListingLine(h, number, opt)), format);
+            run += QString::fromStdString(ListingLine(h, number, opt));
         });
+        flush();
     } catch (const ELMData&) {
         // The lines listed before stay.
+        flush();
         prompt_.Message(LangText("StrError"), LangText("StrFileNoSorted"), PromptIcon::Warning);
     } catch (const std::exception& e) {
         list_->clear();

@@ -122,10 +122,10 @@ QPolygon ZipMarker(int slot, const QRect& box) {
             return QPolygon({QPoint(l - q, cy), QPoint(l, t - 2), QPoint(r, t - 2), QPoint(r + q, cy),
                              QPoint(r, b + 2), QPoint(l, b + 2)});
         }
-        case 4: return QPolygon({QPoint(cx, t - 2 * hh), QPoint(r + hw, b), QPoint(l - hw, b)});
-        case 5: return QPolygon({QPoint(l - 2 * hw, cy), QPoint(r, t - hh), QPoint(r, b + hh)});
-        case 6: return QPolygon({QPoint(r + 2 * hw, cy), QPoint(l, b + hh), QPoint(l, t - hh)});
-        default: return QPolygon({QPoint(cx, b + 2 * hh), QPoint(l - hw, t), QPoint(r + hw, t)});
+        case 4: return QPolygon({QPoint(cx, t - hh - 2), QPoint(r + hw / 2 + 2, b), QPoint(l - hw / 2 - 2, b)});
+        case 5: return QPolygon({QPoint(l - hw, cy), QPoint(r, t - hh / 2 - 2), QPoint(r, b + hh / 2 + 2)});
+        case 6: return QPolygon({QPoint(r + hw, cy), QPoint(l, b + hh / 2 + 2), QPoint(l, t - hh / 2 - 2)});
+        default: return QPolygon({QPoint(cx, b + hh + 2), QPoint(l - hw / 2 - 2, t), QPoint(r + hw / 2 + 2, t)});
     }
 }
 
@@ -192,7 +192,7 @@ void PaintZipChart(QPainter& p, QSize size, int scheme, const ATestStat* stat) {
         const QRect box = MarkerBox(fm, x + 14, y + fm.height() / 2);
         DrawMarker(p, slot, box, text, QStringLiteral("22"));
         p.setPen(text);
-        p.drawText(QPoint(x + 40, y + fm.ascent()), setText + QString::number(slot + 1));
+        p.drawText(QPoint(x + 46, y + fm.ascent()), setText + QString::number(slot + 1));
     }
 }
 
