@@ -202,8 +202,8 @@ void TLMPageControl::AfterBuild() {
     for (TLMTabSheet* s : Pages()) s->surface->setGeometry(s->rect());
 }
 
-std::string TLMPageControl::DefaultDiagramPath(const std::string& folder) const {
-    if (!programFolder.empty()) return folder + kDefaultDiagramFile;
+std::string DefaultDiagramPath(const std::string& folder) {
+    if (!folder.empty()) return folder + kDefaultDiagramFile;
     // The user's own copy where the program folder is not writable, else the shipped one.
     const std::string own = WritableFolder() + kDefaultDiagramFile;
     return FileExists(own) ? own : ShippedFilePath(kDefaultDiagramFile);
@@ -215,7 +215,7 @@ void TLMPageControl::BuildStartupSystem() {
     hide();
     DestroyPages();
     show();
-    std::string folder = programFolder.empty() ? ProgramFolder() : programFolder;
+    std::string folder = programFolder;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     // The default or the last used diagram system file, else the built-in configuration.
     auto fromFile = [&](const std::string& path, const char* missingKey) {

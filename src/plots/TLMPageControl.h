@@ -61,6 +61,10 @@ private:
     TPlotContext& ctx_;
 };
 
+// "VLT-WIN.XML" in `folder` when one is set (with its separator); otherwise the user's own copy
+// where the program folder is not writable, else the shipped one.
+std::string DefaultDiagramPath(const std::string& folder);
+
 class TLMPageControl : public QTabWidget, public AAnalysisView {
     Q_OBJECT
 public:
@@ -94,8 +98,6 @@ public:
 
 private:
     void DestroyPages();
-    // "VLT-WIN.XML" of `folder` (a set programFolder), else the user's or the shipped one.
-    std::string DefaultDiagramPath(const std::string& folder) const;
     void BuildBuiltIn();
     // Loads a diagram system file into pages; messages for every failure.
     void LoadSystemFile(const std::string& path);

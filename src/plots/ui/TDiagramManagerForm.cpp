@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "analysis/AAnalysisDoc.h"
+#include "plots/TLMPageControl.h"
 #include "shell/LangText.h"
 #include "shell/UserPrompt.h"
 #include "shell/ui/DialogKit.h"
@@ -205,8 +206,7 @@ TDiagramManagerForm::TDiagramManagerForm(AAnalysisDoc& doc, bool firstOpening, Q
       doc_(doc),
       options_(doc.Options()),
       prompt_(doc.Prompt()),
-      programFolder_(WithSeparator(folder.empty() ? ProgramFolder() : folder)),
-      writeFolder_(WithSeparator(folder.empty() ? WritableFolder() : folder)) {
+      folder_(WithSeparator(folder)) {
     setObjectName(QString::fromLatin1(kSection));
     setWindowTitle(QStringLiteral("Diagrams setup"));
     setModal(true);
@@ -396,9 +396,10 @@ void TDiagramManagerForm::OpenFirst(bool firstOpening) {
         options_.startUpGraph == 1 ? "StrMainPlotSetNotExist_Stop" : "StrLastUsedPlotSetNotExist_Stop";
     std::string path;
     if (firstOpening) {
-        if (options_.startUpGraph == 1) path = programFolder_ + kDefaultDiagramFile;
+        if (options_.startUpGraph == 1) path = DefaultDiagramPath(folder_);
         else if (options_.startUpGraph == 2) path = options_.lastDiagramsFile;
-        else return;
+        // No diagram file used yet (a first start) is not a missing file.
+        if (path.empty()) return;
     } else {
         path = options_.diagramsFile;
         if (path.empty()) return;
@@ -410,7 +411,9 @@ void TDiagramManagerForm::OpenFirst(bool firstOpening) {
     if (LoadFile(path, false)) setWindowTitle(baseCaption_ + QStringLiteral(": ") + Q(path));
 }
 
-std::string TDiagramManagerForm::TempFilePath() const { return writeFolder_ + kTempDiagramFile; }
+std::string TDiagramManagerForm::TempFilePath() const {
+    return (folder_.empty() ? WritableFolder() : folder_) + kTempDiagramFile;
+}
 
 void TDiagramManagerForm::Warn(const std::string& text) {
     prompt_.Message(LangText("StrWarning"), text, PromptIcon::Information);

@@ -64,8 +64,8 @@ class TDiagramManagerForm : public QDialog {
 public:
     // `firstOpening`: the first opening in this run of the program starts from the start-up
     // configuration; later ones from the pages' current diagram file. `folder` holds
-    // "VLT-WIN.XML" and takes "VLT-WINTMP.XML"; without it the program folder and the folder
-    // where the program writes its own files.
+    // "VLT-WIN.XML" and takes "VLT-WINTMP.XML"; without it the pages' default diagram file and
+    // the folder where the program writes its own files.
     TDiagramManagerForm(AAnalysisDoc& doc, bool firstOpening, QWidget* parent = nullptr,
                         const std::string& folder = {});
     ~TDiagramManagerForm() override;
@@ -123,8 +123,7 @@ private:
     AAnalysisDoc& doc_;
     AOptions& options_;
     UserPrompt& prompt_;
-    std::string programFolder_;
-    std::string writeFolder_;
+    std::string folder_;  // with its separator; empty: the program's own places
     std::string editorFile_;
     std::string appliedPath_;
     QString baseCaption_;
