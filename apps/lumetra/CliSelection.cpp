@@ -1,5 +1,8 @@
 #include "CliSelection.h"
 
+#include <filesystem>
+#include <ostream>
+
 #include "Lumetra.h"
 #include "analysis/AAnalysisDoc.h"
 #include "datafiles/LMDataSet.h"
@@ -11,18 +14,31 @@
 
 namespace ae::cli {
 
-ATestSetup LoadSetupForCommand(const std::string& path) {
+ATestSetup LoadSetupForCommand(const std::string& path, std::ostream& err) {
     ATestSetup setup;
     if (path.empty()) return setup;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw CliError(LangFormat("StrSetupFileMissing", path));
     ScriptedPrompt prompt;
     if (!setup.Load(path, &prompt))
         throw CliError(prompt.shown.empty() ? LangText("StrUnknINI") : prompt.shown.front().text);
+    // Parametric values are divided by both.
+    if (setup.divV == 0 || setup.divP == 0) err << LangFormat("StrSetupDivisorZero", path) << '\n';
     return setup;
+}
+
+std::string CheckChannelList(const std::string& text) {
+    try {
+        (void)ParseChannelList(text);
+    } catch (const EFrameArg& e) {
+        return e.what();
+    }
+    return {};
 }
 
 void OpenForCommand(AAnalysisDoc& doc, const std::string& file, const std::string& setupPath,
                     std::ostream& err, const SelectionArgs& args) {
-    doc.Setup() = LoadSetupForCommand(setupPath);
+    doc.Setup() = LoadSetupForCommand(setupPath, err);
     LoadForCommand(doc.DataSet(), file, err);
     ApplySelectionArgs(doc, args);
 }

@@ -15,7 +15,10 @@ namespace ae::cli {
 
 // The test setup file given with --setup, or the defaults without one; a file that is not a
 // test setup is a CliError with the text the windows show.
-ATestSetup LoadSetupForCommand(const std::string& path);
+// A setup with a parametric divisor of 0 is warned about on `err`.
+ATestSetup LoadSetupForCommand(const std::string& path, std::ostream& err);
+// Checks a --channels value as it is parsed: an empty list is refused like one of blanks.
+std::string CheckChannelList(const std::string& text);
 
 struct SelectionArgs {
     std::vector<std::string> frames;  // FRAME arguments, in slot order

@@ -64,7 +64,8 @@ const CommandRegistration reg{
             "list", "The data view's listing of the framed hits (every hit without --frame)");
         c->add_option("FILE", a->file, "data file")->required();
         c->add_option("--frame", a->frames, "frame XPAR:XMIN:XMAX,YPAR:YMIN:YMAX (up to 8)");
-        c->add_option("--channels", a->channels, "channels of the frames, e.g. 1-4,7,9-12");
+        c->add_option("--channels", a->channels, "channels of the frames, e.g. 1-4,7,9-12")
+            ->check(CheckChannelList);
         c->add_flag("--events", a->events, "event view: frames and listing classify events");
         c->add_flag("--shadows", a->shadows, "list second (shadow) hits of events");
         c->add_option("--setup", a->setup, "test setup INI (event times, parametric conversion)");

@@ -103,13 +103,13 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     ParseSize(a.size, width, height);
     std::error_code ec;
     if (!a.diagrams.empty() && !std::filesystem::is_regular_file(a.diagrams, ec))
-        throw CliError(LangFormat("StrErrorTemporaryPlotSet", a.diagrams));
+        throw CliError(LangFormat("StrDiagramsFileMissing", a.diagrams));
 
     if (a.png.empty() && !a.axes) throw CliError("render needs --png OUT, --axes or both");
 
     ScriptedPrompt prompt;
     AAnalysisDoc doc(prompt);
-    doc.Setup() = LoadSetupForCommand(a.setup);
+    doc.Setup() = LoadSetupForCommand(a.setup, ctx.err);
     AOptions& options = doc.Options();
     options.colorScheme = a.scheme;
     options.viewType = a.view;
@@ -172,7 +172,8 @@ const CommandRegistration reg{70, [](CLI::App& app, Context& ctx) {
     c->add_flag("--shadows", a->shadows, "with event view: second hits in the shadow colour");
     c->add_option("--setup", a->setup, "test setup INI (event times, parametric conversion, holds)");
     c->add_option("--frame", a->frames, "frame XPAR:XMIN:XMAX,YPAR:YMIN:YMAX (up to 8), drawn and applied");
-    c->add_option("--channels", a->channels, "channels of the frames, e.g. 1-4,7,9-12 (all without it)");
+    c->add_option("--channels", a->channels, "channels of the frames, e.g. 1-4,7,9-12 (all without it)")
+            ->check(CheckChannelList);
     c->add_option("--time-marks", a->timeMarks, "time marks drawn")
         ->check(CLI::IsMember({"on", "off"}))
         ->capture_default_str();

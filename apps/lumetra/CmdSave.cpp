@@ -48,7 +48,8 @@ const CommandRegistration reg{
         c->add_option("DEST", a->dest, "output data file")->required();
         c->add_option("--delete", a->frames,
                       "frame XPAR:XMIN:XMAX,YPAR:YMIN:YMAX whose hits are deleted (up to 8)");
-        c->add_option("--channels", a->channels, "channels of the frames, e.g. 1-4,7,9-12");
+        c->add_option("--channels", a->channels, "channels of the frames, e.g. 1-4,7,9-12")
+            ->check(CheckChannelList);
         c->add_flag("--force", a->force, "replace the loaded file even when its load stopped early");
         c->callback([&ctx, a] { RunSave(*a, ctx); });
     }};

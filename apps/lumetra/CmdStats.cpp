@@ -85,7 +85,8 @@ const CommandRegistration reg{30, [](CLI::App& app, Context& ctx) {
     c->add_option("--frame", a->frames, "frame XPAR:XMIN:XMAX,YPAR:YMIN:YMAX (1 to 8)")->required();
     c->add_option("--setup", a->setup, "test setup INI (event times, holds, MONPAC+, Local/Dynamic)");
     c->add_flag("--events", a->events, "event view: frames and statistics take the first hits of events");
-    c->add_option("--channels", a->channels, "enabled channels, e.g. 1-4,7,9-12 (all without it)");
+    c->add_option("--channels", a->channels, "enabled channels, e.g. 1-4,7,9-12 (all without it)")
+            ->check(CheckChannelList);
     c->add_option("--table", a->table, "amp, stat, locdyn, holds, monpac or all (the default)")
         ->check(CLI::IsMember({"amp", "stat", "locdyn", "holds", "monpac", "all"}));
     c->callback([&ctx, a] { RunStats(*a, ctx); });

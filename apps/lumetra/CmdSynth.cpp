@@ -25,7 +25,12 @@ const CommandRegistration reg{80, [](CLI::App& app, Context&) {
     c->add_option("--format", args->format, "disp, spartan, aline-pci or aline-isa")->required();
     c->add_option("--hits", args->hits, "number of hit records")->required();
     c->add_option("--channels", args->channels, "number of channels (default 8)");
-    c->add_option("--seed", args->seed, "random seed (default 1)")->check(CLI::NonNegativeNumber);
+    c->add_option("--seed", args->seed, "random seed (default 1)")->check(
+        [](const std::string& s) {
+            return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos
+                       ? std::string()
+                       : "must be a whole number of 0 or more: " + s;
+        });
     c->add_option("OUT", args->out, "file to write")->required();
     c->callback([args] {
         const auto format = ParseSynthFormat(args->format);

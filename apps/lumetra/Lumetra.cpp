@@ -55,6 +55,15 @@ int RunLumetra(const std::vector<std::string>& args, std::ostream& out, std::ost
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [order, setup] : commands) setup(app, ctx);
 
+    // A first argument that names no command is named back (CLI11 would only ask for one).
+    if (!args.empty() && !args[0].empty() && args[0][0] != '-') {
+        try {
+            (void)app.get_subcommand(args[0]);
+        } catch (const CLI::OptionNotFound&) {
+            err << LangFormat("StrUnknownCommand", args[0]) << '\n';
+            return 1;
+        }
+    }
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);

@@ -61,19 +61,30 @@ std::string ALocDyn::Class(std::int32_t limit1, std::int32_t limit2, std::int32_
     return "4";  // also a maximum that is not a number
 }
 
-AHoldsStat::AHoldsStat(const ATestSetup& setup)
-    : counters(setup.holds.size(), 0), evalThreshold_(setup.evalThreshold) {
-    windows_.reserve(setup.holds.size());
+std::shared_ptr<const AHoldsStat::Windows> AHoldsStat::HoldWindows(const ATestSetup& setup) {
+    auto w = std::make_shared<Windows>();
+    w->reserve(setup.holds.size());
     for (const AHold& h : setup.holds)
-        windows_.push_back({static_cast<double>(h.start) + static_cast<double>(h.delay),
-                            static_cast<double>(h.start) + static_cast<double>(h.length)});
+        w->push_back({static_cast<double>(h.start) + static_cast<double>(h.delay),
+                      static_cast<double>(h.start) + static_cast<double>(h.length)});
+    return w;
 }
 
+AHoldsStat::AHoldsStat(const ATestSetup& setup) : AHoldsStat(HoldWindows(setup), setup.evalThreshold) {}
+
+AHoldsStat::AHoldsStat(std::shared_ptr<const Windows> windows, std::int32_t evalThreshold)
+    : windows_(std::move(windows)), evalThreshold_(evalThreshold) {}
+
 void AHoldsStat::AddHit(const LMShortHit& hit) {
-    if (windows_.empty() || static_cast<std::int32_t>(hit.amplitude) <= evalThreshold_) return;
+    const Windows& w = *windows_;
+    if (w.empty() || static_cast<std::int32_t>(hit.amplitude) <= evalThreshold_) return;
     const double t = HitSeconds(hit);
-    for (std::size_t i = 0; i < windows_.size(); ++i)
-        if (windows_[i].from < t && t < windows_[i].to) ++counters[i];
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        if (w[i].from < t && t < w[i].to) {
+            if (counters.empty()) counters.assign(w.size(), 0);
+            ++counters[i];
+        }
+    }
 }
 
 }  // namespace ae

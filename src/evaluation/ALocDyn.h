@@ -2,6 +2,7 @@
 // Local/Dynamic classification of one channel (how the counts of successive hits grow against
 // the time since the channel's first hit) and the hit counts of the pressure holds.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,18 +43,27 @@ private:
 
 // Significant hits of a channel inside each pressure hold (start + delay, start + length),
 // both bounds exclusive.
+// The windows are worked out once per setup and shared by every channel; a channel's counters
+// exist only once a hit is counted, so a setup of many holds costs nothing per idle channel.
 class AHoldsStat {
 public:
-    explicit AHoldsStat(const ATestSetup& setup);
-    void AddHit(const LMShortHit& hit);
-
-    std::vector<std::uint32_t> counters;  // one per hold, in the setup's order
-
-private:
     struct Window {
         double from, to;
     };
-    std::vector<Window> windows_;
+    using Windows = std::vector<Window>;
+    static std::shared_ptr<const Windows> HoldWindows(const ATestSetup& setup);
+
+    explicit AHoldsStat(const ATestSetup& setup);
+    AHoldsStat(std::shared_ptr<const Windows> windows, std::int32_t evalThreshold);
+    void AddHit(const LMShortHit& hit);
+
+    std::size_t HoldCount() const { return windows_->size(); }
+    std::uint32_t Count(std::size_t hold) const { return counters.empty() ? 0 : counters[hold]; }
+
+    std::vector<std::uint32_t> counters;  // one per hold, in the setup's order; empty before a count
+
+private:
+    std::shared_ptr<const Windows> windows_;
     std::int32_t evalThreshold_;
 };
 

@@ -41,8 +41,10 @@ constexpr const char* kLegendUC = "U/C - Under construction\n";
 
 }  // namespace
 
-AChanStat::AChanStat(int chan, int set, const ATestSetup& setup)
-    : channel(chan), setIndex(set), monpac(setup), locDyn(setup.ldExponent), holds(setup) {}
+AChanStat::AChanStat(int chan, int set, const ATestSetup& setup,
+                     std::shared_ptr<const AHoldsStat::Windows> holdWindows)
+    : channel(chan), setIndex(set), monpac(setup), locDyn(setup.ldExponent),
+      holds(holdWindows ? std::move(holdWindows) : AHoldsStat::HoldWindows(setup), setup.evalThreshold) {}
 
 void AChanStat::AddHit(const LMShortHit& hit) {
     ++hitCount;
@@ -60,7 +62,7 @@ void AChanStat::AddHit(const LMShortHit& hit) {
 }
 
 ATestStat::ATestStat(const ATestSetup& setup, const ChannelMask& enabled)
-    : setup_(setup), enabled_(enabled) {}
+    : setup_(setup), holdWindows_(AHoldsStat::HoldWindows(setup_)), enabled_(enabled) {}
 
 void ATestStat::CreateSets(std::uint8_t framesMask) {
     for (int i = 0; i < kFrameSlots; ++i)
@@ -73,7 +75,7 @@ void ATestStat::CreateChannel(int channel) {
     for (auto& set : sets_) {
         if (!set) continue;
         auto& slot = set->chans[static_cast<std::size_t>(channel - 1)];
-        if (!slot) slot = std::make_unique<AChanStat>(channel, set->slotIndex, setup_);
+        if (!slot) slot = std::make_unique<AChanStat>(channel, set->slotIndex, setup_, holdWindows_);
     }
 }
 
@@ -197,7 +199,7 @@ void ATestStat::WriteHoldsTable(std::ostream& out) const {
     out << '\n';
     ForEachRow(sets_, out, [&out](const AChanStat& ch) {
         out << ch.channel;
-        for (auto n : ch.holds.counters) Count(out, n);
+        for (std::size_t i = 0; i < ch.holds.HoldCount(); ++i) Count(out, ch.holds.Count(i));
         out << '\n';
     });
     out << kLegendUC;

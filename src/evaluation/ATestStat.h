@@ -46,7 +46,9 @@ inline std::uint32_t StatFrequency(const LMShortHit& hit) {
 
 class AChanStat {
 public:
-    AChanStat(int chan, int set, const ATestSetup& setup);
+    // The hold windows are the setup's unless a shared copy of them is given.
+    AChanStat(int chan, int set, const ATestSetup& setup,
+              std::shared_ptr<const AHoldsStat::Windows> holdWindows = nullptr);
     void AddHit(const LMShortHit& hit);
 
     int channel;
@@ -101,6 +103,7 @@ public:
 
 private:
     ATestSetup setup_;
+    std::shared_ptr<const AHoldsStat::Windows> holdWindows_;
     ChannelMask enabled_;
     std::array<std::unique_ptr<ASetStat>, kFrameSlots> sets_{};
 };

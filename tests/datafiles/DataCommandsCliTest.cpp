@@ -217,5 +217,34 @@ TEST(DataCommands, PathsThatAreNoDataFiles) {
     }
 }
 
+// The messages of mistakes on the command line name what was wrong.
+TEST(DataCommands, MistakesAreNamed) {
+    test::TempDir dir;
+    const auto file = dir.File("d.dta");
+    ASSERT_EQ(Lumetra({"synth", "--format", "disp", "--hits", "20", file}).status, 0);
+    const auto zero = dir.File("zero.ini");
+    const std::string ini = "[VLTWIN]\nVltWin=1\n[Parametric]\nDivisorReal=0\n";
+    test::WriteFile(zero, std::vector<std::uint8_t>(ini.begin(), ini.end()));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string text;  // part of stderr
+    } cases[] = {
+        {{"bogus", file}, 1, LangFormat("StrUnknownCommand", "bogus")},
+        {{"list", file, "--setup", dir.File("none.ini")}, 1, LangFormat("StrSetupFileMissing", dir.File("none.ini"))},
+        {{"list", file, "--setup", zero}, 0, LangFormat("StrSetupDivisorZero", zero)},
+        {{"list", file, "--channels", ""}, 1, "Empty channel list"},
+        {{"stats", file, "--frame", "1:0:100,256:0:100", "--channels", " "}, 1, "Empty channel list"},
+        {{"synth", "--format", "disp", "--hits", "5", "--seed", "-1", dir.File("s.dta")}, 1,
+         "must be a whole number of 0 or more: -1"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = Lumetra(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << ' ' << r.err;
+        EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+        EXPECT_LT(r.err.size(), 300u) << r.err;
+    }
+}
+
 }  // namespace
 }  // namespace ae

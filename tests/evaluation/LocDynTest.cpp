@@ -3,15 +3,18 @@
 
 #include "CaseNames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "StatHits.h"
 #include "evaluation/ALocDyn.h"
 #include "evaluation/ATestSetup.h"
+#include "evaluation/ATestStat.h"
 
 namespace ae {
 namespace {
@@ -121,7 +124,8 @@ TEST_P(HoldsBounds, CountsSignificantHitsInsideHolds) {
                    {"P3", 30.0f, 50.0f, 5.0f, 5.0f}};     // delay = length: never inside
     AHoldsStat holds(setup);
     holds.AddHit(MakeHit({.seconds = GetParam().seconds, .amplitude = GetParam().amplitude}));
-    EXPECT_EQ(holds.counters, GetParam().counters);
+    ASSERT_EQ(holds.HoldCount(), GetParam().counters.size());
+    for (std::size_t i = 0; i < holds.HoldCount(); ++i) EXPECT_EQ(holds.Count(i), GetParam().counters[i]) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, HoldsBounds,
@@ -134,6 +138,33 @@ INSTANTIATE_TEST_SUITE_P(Holds, HoldsBounds,
                                          HoldCase{55.0, 99, {0, 1, 0}},
                                          HoldCase{100.0, 99, {0, 0, 0}}),
     test::PrintedName);
+
+// A setup of many holds: only a channel with a counted hit holds counters, and the table still
+// shows every hold of every channel.
+TEST(Holds, CountersOnlyForChannelsWithCountedHits) {
+    ATestSetup setup;
+    for (int i = 0; i < 5000; ++i) setup.holds.push_back({"h", 1.0f, static_cast<float>(i), 1.0f, 0.0f});
+    ATestStat stat(setup, ChannelMask::All());
+    const std::vector<LMShortHit> records{MakeHit({.seconds = 10.5, .channel = 3, .amplitude = 70, .frames = 0xFF}),
+                                          MakeHit({.seconds = 11.5, .channel = 4, .amplitude = 40, .frames = 0xFF})};
+    ComputeStatistics(stat, records, 0xFF, false);
+    for (int set = 0; set < kFrameSlots; ++set) {
+        for (int c = 1; c <= kMaxChannel; ++c) {
+            const AChanStat* ch = stat.Chan(set, c);
+            ASSERT_NE(ch, nullptr);
+            EXPECT_EQ(ch->holds.counters.empty(), c != 3) << set << ' ' << c;  // channel 4 is below the threshold
+        }
+    }
+    EXPECT_EQ(stat.Chan(0, 3)->holds.Count(10), 1u);
+    EXPECT_EQ(stat.Chan(0, 3)->holds.Count(11), 0u);
+    std::ostringstream table;
+    stat.WriteHoldsTable(table);
+    std::string row4;
+    std::istringstream lines(table.str());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("4\t", 0) == 0) row4 = line;
+    EXPECT_EQ(std::count(row4.begin(), row4.end(), '\t'), 5000);
+}
 
 TEST(Holds, NoHoldsNoCounters) {
     ATestSetup setup;

@@ -1,9 +1,14 @@
 // lumetra filter, run in-process.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "FilterTestSupport.h"
 #include "LumetraRun.h"
+#include "datafiles/Synth.h"
 
 namespace ae {
 namespace {
@@ -60,6 +65,27 @@ TEST_F(CmdFilter, ReportsBadSettingsAndFilters) {
     EXPECT_EQ(Run({"filter", dir.File("bad.xml"), dir.File("src.dta"), dir.File("o.dta")}), 1);
     EXPECT_EQ(run.err, "[MSG_EXPR_INCOMPLETE]\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("o.dta")));
+}
+
+// Sources that cannot be filtered say why: the A-Line ISA type, a pipe, and an in-place run
+// in a folder where nothing can be written.
+TEST_F(CmdFilter, SourcesThatCannotBeFilteredSayWhy) {
+    WriteSynthFile({SynthFormat::kAlineIsa, 20, 2, 1}, dir.File("isa.aln"));
+    EXPECT_EQ(Run({"filter", dir.File("f.xml"), dir.File("isa.aln"), dir.File("o.aln"), "--no-report"}), 1);
+    EXPECT_EQ(run.err, "[ERR_FILE_TYPE_CANT_BE_FILTER]\n");
+    ASSERT_EQ(::mkfifo(dir.File("pipe.dta").c_str(), 0600), 0);
+    EXPECT_EQ(Run({"filter", dir.File("f.xml"), dir.File("pipe.dta"), dir.File("o.dta"), "--no-report"}), 1);
+    EXPECT_EQ(run.err, "[StrDataFileNotRegular]\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("o.dta")));
+
+    if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
+    const auto before = test::ReadFile(dir.File("src.dta"));
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const int status = Run({"filter", dir.File("f.xml"), dir.File("src.dta"), "--no-report", "--yes"});
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(run.err, "[ERR_FOLDER_READ_ONLY]\n");
+    EXPECT_EQ(test::ReadFile(dir.File("src.dta")), before);
 }
 
 }  // namespace
