@@ -25,7 +25,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== fuzzing (short run)"
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAE_WITH_QT=OFF \
     -DAE_BENCH=OFF -DAE_FUZZ=ON > /dev/null
-cmake --build build-fuzz -j"$jobs" --target fuzz_datafiles
+cmake --build build-fuzz -j"$jobs" --target fuzz  # every target and the seeds' lumetra
 bash fuzz/run.sh build-fuzz "${AE_FUZZ_RUNS:-20000}"
 
 # One closing line over both test runs.
