@@ -104,21 +104,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A warning of the command line's (a load that stopped early, a divisor of 0) as a Python
+// warning; the GIL must be held.
+void Warn(const std::string& text) {
+    if (!text.empty() && PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 1) < 0) throw py::error_already_set();
+}
+
 // A loaded data file with its arrays made on first use.
 class DataSet {
 public:
     explicit DataSet(const std::string& path) : ds_(doc_.DataSet()) {
-        std::ostringstream warning;  // a load that stopped before the end of the file
+        std::ostringstream warnings;
         {
             py::gil_scoped_release unlocked;
             try {
-                cli::LoadForCommand(ds_, path, warning);
+                cli::LoadForCommand(ds_, path, warnings);
             } catch (const cli::CliError& e) {
                 throw DataFileError(e.what());
             }
         }
-        const std::string text = warning.str();
-        if (!text.empty() && PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 1) < 0) throw py::error_already_set();
+        Warn(warnings.str());
     }
     AAnalysisDoc& Doc() { return doc_; }
     LMDataSet& Data() { return ds_; }
@@ -218,13 +223,15 @@ void Convert(const std::string& format, const std::string& source, const std::st
 py::dict Stats(DataSet& set, const std::vector<std::string>& frames, const std::string& setupPath,
                bool events, const std::string& channels) {
     AAnalysisDoc& doc = set.Doc();
+    std::ostringstream warnings;
     try {
-        doc.Setup() = cli::LoadSetupForCommand(setupPath);
+        doc.Setup() = cli::LoadSetupForCommand(setupPath, warnings);
         if (doc.Selection().ExistingFramesMask() != 0) doc.DeleteAllFrames();  // an earlier call's
         cli::ApplySelectionArgs(doc, {frames, channels, events, false});
     } catch (const cli::CliError& e) {
         throw DataFileError(e.what());
     }
+    Warn(warnings.str());
     ATestStat stat(doc.Setup(), doc.View().checkedChannels);
     std::ostringstream amp, sets, locdyn, holds, monpac;
     {

@@ -71,6 +71,23 @@ class Errors(unittest.TestCase):
                         lumetra.load(path)
                     self.assertEqual(str(caught.exception), message)
 
+    def test_load_that_stops_early_warns_as_the_command_line_does(self):
+        with open(os.path.join(SAMPLES, "demo_disp.dta"), "rb") as f:
+            data = bytearray(f.read())
+        at = 0
+        for _ in range(50):  # the length field of the 51st message is damaged
+            at += 2 + int.from_bytes(data[at:at + 2], "little")
+        data[at:at + 2] = b"\xff\xff"
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "damaged.dta")
+            with open(path, "wb") as f:
+                f.write(data)
+            message = run("info", path).stderr.strip()
+            self.assertIn(str(at), message)
+            with self.assertWarns(UserWarning) as caught:
+                lumetra.load(path)
+            self.assertEqual(str(caught.warning).strip(), message)
+
     def test_mask_of_the_wrong_length_is_refused(self):
         ds = lumetra.load(os.path.join(SAMPLES, "demo_disp.dta"))
         with tempfile.TemporaryDirectory() as tmp, self.assertRaises(ValueError):
