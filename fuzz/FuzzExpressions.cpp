@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<ExprNode> again;
     try {
         again = ParseExpression(written);
-    } catch (const EFilter&) {
+    } catch (const EFilter& e) {
+        // Written with every operator in parentheses, a long expression may pass the limit.
+        if (e.what() == LangText("MSG_EXPR_TOO_LONG")) return 0;
         fuzz::Finding("a written expression does not parse");
     }
     if (!again || ExpressionTreeText(again.get()) != written) fuzz::Finding("a written expression parses differently");
