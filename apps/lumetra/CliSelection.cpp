@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 
 #include "Lumetra.h"
 #include "analysis/AAnalysisDoc.h"
@@ -25,6 +26,11 @@ ATestSetup LoadSetupForCommand(const std::string& path, std::ostream& err) {
     // Parametric values are divided by both.
     if (setup.divV == 0 || setup.divP == 0) err << LangFormat("StrSetupDivisorZero", path) << '\n';
     return setup;
+}
+
+ATestSetup LoadSetupForCommand(const std::string& path) {
+    std::ostringstream ignored;
+    return LoadSetupForCommand(path, ignored);
 }
 
 std::string CheckChannelList(const std::string& text) {

@@ -17,6 +17,8 @@ namespace ae::cli {
 // test setup is a CliError with the text the windows show.
 // A setup with a parametric divisor of 0 is warned about on `err`.
 ATestSetup LoadSetupForCommand(const std::string& path, std::ostream& err);
+// The same without the warnings.
+ATestSetup LoadSetupForCommand(const std::string& path);
 // Checks a --channels value as it is parsed: an empty list is refused like one of blanks.
 std::string CheckChannelList(const std::string& text);
 
