@@ -1,5 +1,6 @@
 #include "selection/DataListing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -7,6 +8,8 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace ae {
 
@@ -211,10 +214,43 @@ void WriteListedCsv(const LMDataSet& ds, const ListingOptions& opt, std::ostream
 void WriteCsv(const LMDataSet& ds, std::ostream& out) {
     out << kCsvHeader << '\n';
     const auto records = ds.Records();
-    Buffered(out, [&](TextBuffer& buf) {
-        for (std::size_t i = 0; i < records.size(); ++i)
-            buf.Done(PutCsvLine(buf.Line(), i, records[i]));
-    });
+    // Chunks of records formatted on several cores, a batch at a time, and written in order
+    // while the next batch is formatted.
+    constexpr std::size_t kChunk = 16384;
+    const std::size_t chunks = (records.size() + kChunk - 1) / kChunk;
+    const std::size_t width = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    if (chunks < 2 || width < 2) {
+        Buffered(out, [&](TextBuffer& buf) {
+            for (std::size_t i = 0; i < records.size(); ++i)
+                buf.Done(PutCsvLine(buf.Line(), i, records[i]));
+        });
+        return;
+    }
+    // A CSV line takes at most 200 characters; the last needs room for a whole number after it.
+    constexpr std::size_t kCsvLineMax = 256;
+    struct Text {
+        std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(kChunk * kCsvLineMax + kFixedRoom);
+        std::size_t size = 0;
+    };
+    const auto format = [&](std::size_t chunk, Text& text) {
+        const std::size_t from = chunk * kChunk, to = std::min(records.size(), from + kChunk);
+        char* p = text.data.get();
+        for (std::size_t i = from; i < to; ++i) p = PutCsvLine(p, i, records[i]);
+        text.size = static_cast<std::size_t>(p - text.data.get());
+    };
+    std::vector<Text> ready(width), next(width);
+    std::size_t readyCount = 0;
+    for (std::size_t first = 0; first < chunks || readyCount > 0; first += width) {
+        const std::size_t count = first < chunks ? std::min(width, chunks - first) : 0;
+        std::vector<std::thread> workers;
+        for (std::size_t k = 0; k < count; ++k)
+            workers.emplace_back([&, k] { format(first + k, next[k]); });
+        for (std::size_t k = 0; k < readyCount; ++k)
+            out.write(ready[k].data.get(), static_cast<std::streamsize>(ready[k].size));
+        for (std::thread& t : workers) t.join();
+        std::swap(ready, next);
+        readyCount = count;
+    }
 }
 
 }  // namespace ae

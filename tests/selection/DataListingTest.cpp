@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "DispFixture.h"
@@ -110,6 +111,35 @@ TEST_F(DataListing, LineShowsEngineeringUnitsAndDelay) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1],
               "     2     1.0001000   2    10     5    100     7  90   50.0    0.00    1.50   100");
+}
+
+// Enough records for the CSV to be formatted in chunks on several cores: every record once, in
+// file order, the same lines as the one-by-one listing of the hits.
+TEST(DataListingCsv, ManyRecordsStayInFileOrder) {
+    test::TempDir dir;
+    std::vector<DispHit> hits;
+    for (std::uint64_t i = 0; i < 70000; ++i)
+        hits.push_back({kSec + i * 37, static_cast<unsigned>(1 + i % 16), static_cast<unsigned>(40 + i % 60),
+                        static_cast<unsigned>(i % 1000), static_cast<unsigned>(i % 777)});
+    LMDataSet ds;
+    test::LoadBytes(ds, dir, test::DispFile(hits));
+    std::ostringstream all, listed;
+    WriteCsv(ds, all);
+    ListingOptions opt;
+    opt.everyHit = true;
+    WriteListedCsv(ds, opt, listed);
+    std::istringstream in(all.str());
+    std::string line, hitLines;
+    std::getline(in, line);
+    EXPECT_EQ(line, kCsvHeader);
+    std::size_t records = 0;
+    while (std::getline(in, line)) {
+        ASSERT_EQ(line.substr(0, line.find(',')), std::to_string(records)) << line;
+        ++records;
+        if (line.find(",Hit,") != std::string::npos) hitLines += line + '\n';
+    }
+    EXPECT_EQ(records, ds.RecordCount());
+    EXPECT_EQ(std::string(kCsvHeader) + '\n' + hitLines, listed.str());
 }
 
 // The fast fixed-notation formatter against the library's exact one, ties and rounding edges
