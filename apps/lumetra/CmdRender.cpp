@@ -6,18 +6,24 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
+#include <QImage>
+#include <QPainter>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CliSelection.h"
 #include "Lumetra.h"
 #include "analysis/AAnalysisDoc.h"
+#include "evaluation/ATestStat.h"
+#include "evaluation/ui/ZipChart.h"
 #include "plots/TLMPageControl.h"
+#include "selection/EventScan.h"
 #include "selection/TCommonData.h"
 #include "shell/AOptions.h"
 #include "shell/AtomicWrite.h"
@@ -30,6 +36,7 @@ namespace {
 struct RenderArgs {
     std::string file;
     std::string png;
+    std::string zip;
     std::string diagrams;
     std::string setup;
     std::string size = "1600x900";
@@ -98,6 +105,36 @@ void ParseSize(const std::string& text, int& w, int& h) {
         throw CliError("--size must be WIDTHxHEIGHT, each 16..16000 pixels: '" + text + "'");
 }
 
+void WritePng(const QImage& img, const std::string& path) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!img.save(&buffer, "PNG")) throw CliError("The image cannot be encoded as PNG");
+    if (!WriteFileAtomically(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+        throw CliError("The image cannot be written to " + path);
+}
+
+// The statistics window's ZIP chart for the document's frames, channels, event view and setup;
+// without frames only the axes and zone lines.
+QImage ZipChartImage(const AAnalysisDoc& doc, int width, int height, int scheme) {
+    const std::uint8_t frames = doc.Selection().ExistingFramesMask();
+    ATestStat stat(doc.Setup(), doc.View().checkedChannels);
+    const bool computed = doc.HasRecords() && frames != 0;
+    if (computed) {
+        try {
+            ComputeStatistics(stat, doc.DataSet().Records(), frames, doc.View().eventView);
+        } catch (const ELMData& e) {
+            throw CliError(TimeOrderMessage(e));
+        }
+        std::ostringstream monpac;  // writing the MONPAC+ table evaluates the zones
+        stat.WriteMonpacTable(monpac);
+    }
+    QImage img(width, height, QImage::Format_RGB32);
+    QPainter p(&img);
+    PaintZipChart(p, img.size(), scheme, computed ? &stat : nullptr);
+    return img;
+}
+
 void RunRender(const RenderArgs& a, Context& ctx) {
     int width = 0, height = 0;
     ParseSize(a.size, width, height);
@@ -105,7 +142,7 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     if (!a.diagrams.empty() && !std::filesystem::is_regular_file(a.diagrams, ec))
         throw CliError(LangFormat("StrDiagramsFileMissing", a.diagrams));
 
-    if (a.png.empty() && !a.axes) throw CliError("render needs --png OUT, --axes or both");
+    if (a.png.empty() && !a.axes && a.zip.empty()) throw CliError("render needs --png OUT, --axes or --zip OUT");
 
     ScriptedPrompt prompt;
     AAnalysisDoc doc(prompt);
@@ -135,6 +172,8 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     if (!loaded) throw CliError(LangText("StrFileLoadErr"));
     WarnIfStoppedEarly(doc.DataSet(), ctx.err);
     ApplySelectionArgs(doc, {a.frames, a.channels, a.events, a.shadows});
+    if (!a.zip.empty()) WritePng(ZipChartImage(doc, width, height, a.scheme), a.zip);
+    if (a.png.empty() && !a.axes) return;
     const auto sheets = pages.Pages();
     if (a.page < 1 || a.page > static_cast<int>(sheets.size()))
         throw CliError("--page " + std::to_string(a.page) + ": the diagram system has " +
@@ -146,13 +185,7 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     if (!error.empty()) throw CliError(error);
     if (a.axes) PrintAxes(sheet, ctx.out);
     if (a.png.empty()) return;
-
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!img.save(&buffer, "PNG")) throw CliError("The image cannot be encoded as PNG");
-    if (!WriteFileAtomically(a.png, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
-        throw CliError("The image cannot be written to " + a.png);
+    WritePng(img, a.png);
 }
 
 const CommandRegistration reg{70, [](CLI::App& app, Context& ctx) {
@@ -160,6 +193,7 @@ const CommandRegistration reg{70, [](CLI::App& app, Context& ctx) {
     CLI::App* c = app.add_subcommand("render", "Paints one page of plots of a data file into a PNG image, lists its axes");
     c->add_option("FILE", a->file, "data file")->required();
     c->add_option("--png", a->png, "output PNG");
+    c->add_option("--zip", a->zip, "output PNG of the ZIP chart of the frames (as the statistics window shows it)");
     c->add_flag("--axes", a->axes, "list each plot's axes: TITLE, x CODE FROM TO, y CODE FROM TO");
     c->add_option("--diagrams", a->diagrams, "diagram system file (the built-in configuration without it)");
     c->add_option("--page", a->page, "page number, 1 is the first")->capture_default_str();

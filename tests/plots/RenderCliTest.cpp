@@ -8,6 +8,8 @@
 
 #include "DispFixture.h"
 #include "LumetraRun.h"
+#include "evaluation/AMonpac.h"
+#include "evaluation/ui/ZipChart.h"
 #include "TestBytes.h"
 #include "diagrams/TDiagramParams.h"
 #include "shell/LangText.h"
@@ -148,6 +150,28 @@ TEST(RenderAxes, TimeAxesSpanTheFileWithoutAnImage) {
         EXPECT_EQ(TimeAxes(r.out), std::set<std::string>{c.axis}) << r.out;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no PNG
     }
+}
+
+// --zip paints the statistics window's ZIP chart of the frames, without the page image.
+TEST(RenderZip, ChartOfTheFramesAsThePicture) {
+    SetLanguageFile(kLangFileEnglish);
+    test::TempDir dir;
+    const std::string demo = kSamples + "/demo_disp.dta";
+    const CliRun framed = Render({demo, "--zip", dir.File("framed.png"), "--size", "900x600", "--scheme", "0",
+                                  "--frame", "Time:0:1000,Amplitude:0:255"});
+    ASSERT_EQ(framed.status, 0) << framed.err;
+    const CliRun empty = Render({demo, "--zip", dir.File("empty.png"), "--size", "900x600", "--scheme", "0"});
+    ASSERT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // no page PNG
+    const QImage withPoints(QString::fromStdString(dir.File("framed.png")));
+    const QImage axesOnly(QString::fromStdString(dir.File("empty.png")));
+    ASSERT_EQ(withPoints.size(), QSize(900, 600));
+    const ZipRect r = ZipPlotRect(900, 600);
+    // Both show the minor-activity line at severity 25; only the framed one has points.
+    for (const QImage* img : {&withPoints, &axesOnly})
+        EXPECT_EQ(img->pixel(ZipX(r, 5), ZipY(r, 25)) & 0xFFFFFFu, ZipZoneColor(kZoneMinor));
+    EXPECT_NE(withPoints, axesOnly);
+    EXPECT_GT(Colours(withPoints), Colours(axesOnly));
 }
 
 // Each switch changes the page's picture; the defaults stay those of a plain render.
