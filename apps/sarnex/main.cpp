@@ -7,6 +7,7 @@
 #include "shell/ui/VersionOption.h"
 
 int main(int argc, char** argv) {
+    ae::ui::PrepareVersionOption(argc, argv);
     QApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
     QApplication::setApplicationName(QStringLiteral("AE Sarnel"));

@@ -1,19 +1,13 @@
 // Veltan: the interactive analysis program for AE test data.
 #include <QFont>
 #include <QScreen>
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 #include "TVltMain.h"
 #include "shell/ui/QSettingsStore.h"
 #include "shell/ui/VersionOption.h"
 
 int main(int argc, char** argv) {
-    // "--version" answers without a display too.
-    const bool version = std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--version") == 0; });
-    if (version && !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ae::ui::PrepareVersionOption(argc, argv);
     ae::TVltApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
     QApplication::setApplicationName(QString::fromLatin1(ae::kVltCaption));

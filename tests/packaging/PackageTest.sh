@@ -18,7 +18,7 @@ share=$usr/share/ae-lumetra
 for f in LMWIN_EN.ini LMWIN_RU.ini samples/demo_disp.dta samples/demo_diagrams.xml; do
     [[ -f $share/$f ]] || fail "$f not in the data folder"
 done
-for p in lumetra sarnex pelkor tavrin; do [[ -x $usr/bin/$p ]] || fail "$p not in bin"; done
+for p in lumetra veltan sarnex pelkor tavrin; do [[ -x $usr/bin/$p ]] || fail "$p not in bin"; done
 
 # The command line reads a demo file and speaks from the language files it finds installed.
 info=$("$usr/bin/lumetra" info "$share/samples/demo_disp.dta")
@@ -27,8 +27,8 @@ msg=$("$usr/bin/lumetra" info "$work/absent.dta" 2>&1) && fail "lumetra info of 
 if grep -q 'Missing Lang File' <<<"$msg" || grep -q '^\[' <<<"$msg"; then fail "language texts not found: $msg"; fi
 
 # The window programs name themselves from the installed language files.
-for p in sarnex pelkor; do
-    title=$(QT_QPA_PLATFORM=offscreen timeout 60 "$usr/bin/$p" --version 2>/dev/null) || fail "$p --version"
+for p in veltan sarnex pelkor tavrin; do
+    title=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$usr/bin/$p" --version 2>/dev/null) || fail "$p --version"
     [[ $title == *" "[0-9]* ]] || fail "$p: '$title'"
 done
 

@@ -12,6 +12,7 @@
 namespace ae::conv {
 
 int RunConverterProgram(int argc, char** argv, bool aline) {
+    ui::PrepareVersionOption(argc, argv);
     QApplication app(argc, argv);
     // The application title; not the display name, which Qt would append to every window title.
     QApplication::setApplicationName(aline ? QStringLiteral("A-Line to DiSP") : QStringLiteral("Spartan to DiSP"));

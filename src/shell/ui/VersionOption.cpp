@@ -1,12 +1,22 @@
 #include "shell/ui/VersionOption.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "shell/LangText.h"
 
 namespace ae::ui {
+
+void PrepareVersionOption(int argc, char** argv) {
+    const bool version =
+        std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--version") == 0; });
+    if (version && !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
 
 std::optional<int> AnswerVersionOption(const QStringList& arguments, const QWidget& window,
                                        const char* version) {

@@ -8,6 +8,10 @@ class QWidget;
 
 namespace ae::ui {
 
+// Before the application object: with "--version" among the arguments and no display, the
+// off-screen platform is taken so that the answer needs no display.
+void PrepareVersionOption(int argc, char** argv);
+
 // Exit status when "--version" is among the arguments: 0 after printing "CAPTION VERSION" on
 // stdout, 1 with a message on stderr when the language file is not where it is looked for.
 // Empty when the option is absent.
