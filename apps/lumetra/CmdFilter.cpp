@@ -16,16 +16,19 @@
 namespace ae::cli {
 namespace {
 
-// Answers the in-place question from --yes and prints the summary.
+// Answers the in-place question from --yes, prints the summary and puts warnings on stderr.
 class CommandPrompt final : public UserPrompt {
 public:
-    CommandPrompt(std::ostream& out, bool yes) : out_(out), yes_(yes) {}
-    void Message(const std::string&, const std::string& text, PromptIcon) override { out_ << text << '\n'; }
+    CommandPrompt(std::ostream& out, std::ostream& err, bool yes) : out_(out), err_(err), yes_(yes) {}
+    void Message(const std::string&, const std::string& text, PromptIcon icon) override {
+        (icon == PromptIcon::Information ? out_ : err_) << text << '\n';
+    }
     bool AskYesNo(const std::string&, const std::string&) override { return yes_; }
     int Choose(const std::string&, const std::vector<std::string>&, int initial) override { return initial; }
 
 private:
     std::ostream& out_;
+    std::ostream& err_;
     bool yes_;
 };
 
@@ -67,7 +70,7 @@ const CommandRegistration reg{50, [](CLI::App& app, Context& ctx) {
     folder->excludes(none);
     c->add_flag("--yes", args->yes, "filter in place, keeping the source as .BAK");
     c->callback([args, &ctx] {
-        CommandPrompt prompt(ctx.out, args->yes);
+        CommandPrompt prompt(ctx.out, ctx.err, args->yes);
         RunSavedFilter(*args, prompt);
     });
 }};

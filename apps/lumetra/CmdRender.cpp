@@ -26,7 +26,7 @@
 #include "selection/EventScan.h"
 #include "selection/TCommonData.h"
 #include "shell/AOptions.h"
-#include "shell/AtomicWrite.h"
+#include "base/AtomicFile.h"
 #include "shell/LangText.h"
 #include "shell/ScriptedPrompt.h"
 

@@ -1,14 +1,12 @@
 #pragma once
 // What both conversions share: the destination written through a temporary file, the
 // source stream, and progress reported in bounded steps.
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "base/AtomicFile.h"
 #include "datafiles/BlockIO.h"
 #include "shell/UserPrompt.h"
 
@@ -27,43 +25,21 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-// A temporary file beside the destination, renamed over it by Commit. Until then the
-// destination is untouched; destroying an uncommitted file removes the temporary.
+// The destination written through an AtomicFile, its pages handed to the disk while the run
+// goes on. Until Commit the destination is untouched; an uncommitted file is removed.
 class DestinationFile {
 public:
     explicit DestinationFile(const std::string& dest);  // EDError "DstOpenErr"
-    ~DestinationFile();
     DestinationFile(const DestinationFile&) = delete;
     DestinationFile& operator=(const DestinationFile&) = delete;
 
     BlockIO& Writer() { return *io_; }
-    // Writes out, closes and renames; EDError "DstWriteErr" when any write failed.
+    // Writes out, syncs and renames; EDError "DstWriteErr" when any write failed.
     void Commit();
 
 private:
-    // Hands the pages written so far to the disk every so often while the run goes on, so
-    // that the rename does not wait for them all (ext4 writes out a file that replaces
-    // another when it is renamed over it).
-    class WriteBehind {
-    public:
-        explicit WriteBehind(int fd);
-        ~WriteBehind();
-        WriteBehind(const WriteBehind&) = delete;
-        WriteBehind& operator=(const WriteBehind&) = delete;
-
-    private:
-        std::mutex mutex_;
-        std::condition_variable wake_;
-        bool stop_ = false;
-        std::thread thread_;
-    };
-
-    void Discard();
-    std::string dest_;
-    std::string temp_;
-    std::FILE* file_ = nullptr;
+    AtomicFile file_;
     std::optional<BlockIO> io_;
-    std::optional<WriteBehind> writeBehind_;
 };
 
 // Reports progress about a thousand times over a run, not once per record; done and total

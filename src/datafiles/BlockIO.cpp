@@ -1,9 +1,9 @@
 #include "datafiles/BlockIO.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "base/Platform.h"
 
 namespace ae {
 
@@ -21,11 +21,9 @@ std::uint64_t BlockIO::FileSize() {
     if (!file_) return 0;
     if (writing_ || size_ < 0) {
         if (writing_) Flush();
-        struct stat st {};
         std::fflush(file_);
-        const int fd = fileno(file_);
-        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            size_ = static_cast<std::int64_t>(st.st_size);
+        if (const auto size = RegularFileSize(file_)) {
+            size_ = static_cast<std::int64_t>(*size);
         } else {
             // Memory streams and the like: measure by seeking, then go back.
             const long here = std::ftell(file_);

@@ -1,9 +1,5 @@
 #include "datafiles/LMDataSet.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +9,8 @@
 #include <sstream>
 #include <utility>
 
+#include "base/AtomicFile.h"
+#include "base/Platform.h"
 #include "datafiles/ALNPCIDFile.h"
 #include "datafiles/DataFormats.h"
 #include "datafiles/RegularFile.h"
@@ -67,60 +65,6 @@ OpenedFile OpenDataFile(const std::string& fileName) {
     return f;
 }
 
-// A temporary file in the destination's folder, renamed over the destination on Commit.
-class TempOutput {
-public:
-    explicit TempOutput(const std::string& dest) : dest_(dest) {
-        std::filesystem::path d(dest);
-        std::string folder = d.parent_path().string();
-        if (folder.empty()) folder = ".";
-        std::string pattern = folder + "/." + d.filename().string() + ".XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        const int fd = mkstemp(buf.data());
-        if (fd < 0) return;
-        path_ = buf.data();
-        stream_ = fdopen(fd, "wb");
-        if (!stream_) {
-            ::close(fd);
-            std::remove(path_.c_str());
-            path_.clear();
-        }
-    }
-    ~TempOutput() {
-        if (stream_) std::fclose(stream_);
-        if (!path_.empty()) std::remove(path_.c_str());
-    }
-    std::FILE* get() const { return stream_; }
-    // Closes the stream and renames it over the destination; false on any error.
-    bool Commit() {
-        const bool ok = std::ferror(stream_) == 0 && std::fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
-        const bool closed = std::fclose(stream_) == 0;
-        stream_ = nullptr;
-        if (!ok || !closed) return false;
-        // An existing destination keeps its permissions; a new one gets the usual ones
-        // rather than mkstemp's 0600.
-        struct stat st {};
-        mode_t mode;
-        if (::stat(dest_.c_str(), &st) == 0) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::chmod(path_.c_str(), mode);
-        if (std::rename(path_.c_str(), dest_.c_str()) != 0) return false;
-        path_.clear();
-        return true;
-    }
-
-private:
-    std::string dest_;
-    std::string path_;
-    std::FILE* stream_ = nullptr;
-};
-
 EDataSaveFailed NotSavable(const LMDataSet& dataSet) {
     return EDataSaveFailed(EDataSaveFailed::kNotSavable, dataSet.fileName,
                            "Data files of this type cannot be saved");
@@ -162,11 +106,8 @@ void RecordStore::Allocate(std::size_t count, bool construct) {
     if (count > SIZE_MAX / sizeof(LMShortHit)) throw std::bad_alloc();
     // Large data sets live in their own mapping, in huge pages where the system offers them.
     const std::size_t bytes = count * sizeof(LMShortHit);
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    if (bytes >= (2u << 20)) madvise(p, bytes, MADV_HUGEPAGE);
-#endif
+    void* p = ReserveMemory(bytes);
+    if (!p) throw std::bad_alloc();
     data_ = static_cast<LMShortHit*>(p);
     size_ = count;
     bytes_ = bytes;
@@ -176,7 +117,7 @@ void RecordStore::Allocate(std::size_t count, bool construct) {
 }
 
 void RecordStore::Free() {
-    if (data_) munmap(data_, bytes_);
+    ReleaseMemory(data_, bytes_);
     data_ = nullptr;
     size_ = 0;
     bytes_ = 0;
@@ -336,9 +277,11 @@ void SaveDataSet(LMDataSet& dataSet, const std::string& destName) {
     if (!reader) throw NotSavable(dataSet);
     // Written beside the destination and renamed at the end: a failed save leaves the
     // destination as it was, and saving onto the loaded file reads it whole first.
-    TempOutput out(destName);
-    if (!out.get()) throw EDataSaveFailed(EDataSaveFailed::kWriteFailed, destName, "Cannot create the file");
-    auto writer = MakeWriter(*reader, type, out.get());
+    AtomicFile out(destName);
+    if (out.status() == AtomicFile::Status::kNotWritable)
+        throw EDataSaveFailed(EDataSaveFailed::kReadOnly, destName, "The file is read-only");
+    if (!out.IsOpen()) throw EDataSaveFailed(EDataSaveFailed::kWriteFailed, destName, "Cannot create the file");
+    auto writer = MakeWriter(*reader, type, out.Stream());
     if (!writer) throw NotSavable(dataSet);
 
     reader->SeekFirstRecord();

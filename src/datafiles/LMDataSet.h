@@ -51,6 +51,7 @@ public:
     static constexpr const char* kOpenFailed = "StrDataSaveOpenErr";
     static constexpr const char* kNotSavable = "StrDataSaveTypeErr";
     static constexpr const char* kWriteFailed = "StrDataSaveWriteErr";
+    static constexpr const char* kReadOnly = "StrDataSaveReadOnly";
     EDataSaveFailed(const char* messageKey, const std::string& file, const std::string& english)
         : std::runtime_error(english + ": " + file), key(messageKey), path(file) {}
     const char* key;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/AtomicFile.h"
 #include "datafiles/AETime.h"
 #include "datafiles/BlockIO.h"
 
@@ -934,45 +935,21 @@ SynthSummary WriteSynthFile(const SynthOptions& options, const std::string& path
     std::error_code ec;
     if (fs::is_directory(out, ec)) throw ESynthError("Cannot write " + path + ": it is a folder");
 
-    // A temporary file in the destination folder, renamed over the destination at the end.
-    const fs::path folder = out.parent_path();
-    fs::path temp;
-    std::FILE* file = nullptr;
-    int openError = 0;
-    for (int i = 0; i < 100 && !file; ++i) {
-        temp = folder / ("." + out.filename().string() + ".synth" + std::to_string(i) + ".tmp");
-        file = std::fopen(temp.string().c_str(), "wbx");
-        openError = errno;
-        if (!file && openError != EEXIST) break;
-    }
-    if (!file) throw ESynthError("Cannot write " + path + ": " + std::strerror(openError));
+    AtomicFile file(path);
+    if (file.status() == AtomicFile::Status::kNotWritable)
+        throw ESynthError("Cannot write " + path + ": the file is read-only");
+    if (!file.IsOpen()) throw ESynthError("Cannot write " + path + ": " + std::strerror(errno));
 
-    SynthSummary summary;
-    try {
-        ByteSink sink(file, path);
-        auto writer = MakeFormatWriter(sink, options);
-        writer->Begin();
-        Scenario scenario(options);
-        SynthRecord record;
-        while (scenario.Next(record)) writer->Write(record);
-        writer->End();
-        sink.Flush();
-        summary = writer->Summary();
-        std::FILE* f = file;
-        file = nullptr;
-        if (std::fclose(f) != 0) sink.Fail();
-    } catch (...) {
-        if (file) std::fclose(file);
-        fs::remove(temp, ec);
-        throw;
-    }
-    fs::rename(temp, out, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw ESynthError("Cannot write " + path + ": " + ec.message());
-    }
-    return summary;
+    ByteSink sink(file.Stream(), path);
+    auto writer = MakeFormatWriter(sink, options);
+    writer->Begin();
+    Scenario scenario(options);
+    SynthRecord record;
+    while (scenario.Next(record)) writer->Write(record);
+    writer->End();
+    sink.Flush();
+    if (!file.Commit()) sink.Fail();
+    return writer->Summary();
 }
 
 }  // namespace ae

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "shell/AtomicWrite.h"
+#include "base/AtomicFile.h"
 #include "shell/LangText.h"
 #include "shell/SettingsStore.h"
 #include "shell/UserPrompt.h"

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
+#include "base/AtomicFile.h"
 #include "filter/AFilter.h"
 #include "shell/LangText.h"
 
@@ -98,11 +100,19 @@ std::string ReportText(const AFilter& f, const std::string& date, const std::str
     return r;
 }
 
-void AppendReport(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "ab");
-    if (!f) return;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+bool AppendReport(const std::string& path, const std::string& text) {
+    std::string content;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        if (!in) return false;
+        char buf[1 << 16];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) content.append(buf, n);
+        const bool read = std::ferror(in) == 0;
+        std::fclose(in);
+        if (!read) return false;
+    }
+    return WriteFileAtomically(path, content + text);
 }
 
 std::string ShortDateText() {

@@ -29,8 +29,9 @@ std::string JoinLines(const std::vector<std::string>& lines, const char* eol);
 std::string ReportText(const AFilter& filter, const std::string& date, const std::string& sourcePath,
                        const std::string& destPath, const std::vector<std::string>& summary);
 
-// Appends text to the report file; a file that cannot be opened is skipped.
-void AppendReport(const std::string& path, const std::string& text);
+// Appends text to the report file, which is replaced whole; false when it cannot be read or
+// written (it is then left as it was).
+bool AppendReport(const std::string& path, const std::string& text);
 
 // Today in the user's short date form.
 std::string ShortDateText();

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "base/AtomicFile.h"
 #include "datafiles/AWDiskFile.h"
 #include "datafiles/LDFile.h"
 #include "datafiles/LMDataSet.h"
@@ -44,22 +45,11 @@ private:
     std::size_t size_ = 0;
 };
 
-// Open files of a run and what must be undone when it fails.
-struct RunFiles {
-    std::FILE* src = nullptr;
-    std::FILE* dst = nullptr;
-    fs::path temp;        // the destination as it is being written
-    fs::path bak;         // the source moved aside for an in-place run
-    fs::path original;    // the source's own name
-    bool committed = false;
-
-    ~RunFiles() {
-        if (src) std::fclose(src);
-        if (dst) std::fclose(dst);
-        if (committed) return;
-        std::error_code ec;
-        if (!temp.empty()) fs::remove(temp, ec);
-        if (!bak.empty()) fs::rename(bak, original, ec);
+// Closes the source when the run ends, however it ends.
+struct SourceFile {
+    std::FILE* f = nullptr;
+    ~SourceFile() {
+        if (f) std::fclose(f);
     }
 };
 
@@ -74,15 +64,6 @@ bool SamePath(const fs::path& a, const fs::path& b, const std::string& ta, const
     if (ta == tb) return true;
     std::error_code ec;
     return fs::exists(b, ec) && fs::equivalent(a, b, ec);
-}
-
-fs::path TempBeside(const fs::path& dest) {
-    for (int i = 0;; ++i) {
-        fs::path p = dest;
-        p += ".part" + (i ? std::to_string(i) : std::string());
-        std::error_code ec;
-        if (!fs::exists(p, ec)) return p;
-    }
 }
 
 // Records of the source as CountRecords counts them, taken from the filter pass itself where
@@ -240,45 +221,44 @@ FilterRunResult RunFilter(AFilter& filter, const FilterRunOptions& options, User
     std::string destText = filter.destination.empty() ? sourceText : filter.destination;
     const fs::path dest = resolve(destText);
 
-    RunFiles files;
-    if (SamePath(source, dest, sourceText, destText)) {
+    // In place: the result is written beside the source (followed through symbolic links)
+    // and renamed over it only after the source got its ".BAK" name as well, so the source's
+    // name holds the original or the complete result at every moment.
+    const bool inPlace = SamePath(source, dest, sourceText, destText);
+    fs::path target = dest;
+    fs::path bak;
+    if (inPlace) {
         // In place, the backup and the result are both written beside the source.
         const fs::path folder = source.has_parent_path() ? source.parent_path() : fs::path(".");
         if (::access(folder.c_str(), W_OK) != 0) Fail("ERR_FOLDER_READ_ONLY");
         if (!prompt.AskYesNoWarning(LangText("TITLE_ATTEN"), LangText("MSG_EQUAL_FILES"))) Fail("ERR_STOP_BY_USER");
-        fs::path bak = source;
+        const bool linked = fs::is_symlink(source, ec);
+        target = linked ? fs::canonical(source, ec) : source;
+        if (ec) Fail("ERR_FILE_OPEN");
+        bak = target;
         bak.replace_extension(".BAK");
-        if (fs::exists(bak, ec)) {
-            // A source that is itself its ".BAK" copy would be deleted here.
-            if (bak == source || fs::equivalent(bak, source, ec)) Fail("ERR_INTERNAL_ERROR");
-            fs::remove(bak, ec);
-            if (ec) Fail("ERR_INTERNAL_ERROR");
-        }
-        fs::rename(source, bak, ec);
-        if (ec) Fail("ERR_INTERNAL_ERROR");
-        files.bak = bak;
-        files.original = source;
-        source = bak;
-        sourceText = fs::path(sourceText).replace_extension(".BAK").string();
+        // A source that is itself its ".BAK" copy would be deleted here.
+        if (bak == target || (fs::exists(bak, ec) && fs::equivalent(bak, target, ec))) Fail("ERR_INTERNAL_ERROR");
+        sourceText = linked ? bak.string() : fs::path(sourceText).replace_extension(".BAK").string();
     }
 
-    files.src = std::fopen(source.string().c_str(), "rb");
-    if (!files.src) Fail("ERR_FILE_OPEN");
-    files.temp = TempBeside(dest);
-    files.dst = std::fopen(files.temp.string().c_str(), "wbx");
-    if (!files.dst) {
-        files.temp.clear();
-        Fail("ERR_FILE_OPEN");
-    }
+    SourceFile src;
+    src.f = std::fopen(source.string().c_str(), "rb");
+    if (!src.f) Fail("ERR_FILE_OPEN");
+    AtomicFile file(target.string());
+    if (file.status() == AtomicFile::Status::kNotWritable) Fail("ERR_DEST_READ_ONLY");
+    if (!file.IsOpen()) Fail("ERR_FILE_OPEN");
+    file.StartWriteBack();
     step(RunStep::kOpened);
 
     std::optional<std::int32_t> type;
-    if (IsSpartan3000File(files.src)) type = kDataSpartan3000;
-    else if (IsDispFile(files.src)) type = kDataDisp;
-    else if (IsAlinePciFile(files.src)) type = kDataAlinePci;
-    std::unique_ptr<AWDiskFile> reader = type ? MakeReader(*type, files.src) : nullptr;
-    std::unique_ptr<AWDiskFile> writer = reader ? MakeWriter(*reader, *type, files.dst) : nullptr;
-    if (!reader || !writer) Fail(IsAlineIsaFile(files.src) ? "ERR_FILE_TYPE_CANT_BE_FILTER" : "ERR_FILE_TYPE_UNKNOWN");
+    if (IsSpartan3000File(src.f)) type = kDataSpartan3000;
+    else if (IsDispFile(src.f)) type = kDataDisp;
+    else if (IsAlinePciFile(src.f)) type = kDataAlinePci;
+    std::unique_ptr<AWDiskFile> reader = type ? MakeReader(*type, src.f) : nullptr;
+    std::unique_ptr<AWDiskFile> writer = reader ? MakeWriter(*reader, *type, file.Stream()) : nullptr;
+    if (!reader || !writer)
+        Fail(IsAlineIsaFile(src.f) ? "ERR_FILE_TYPE_CANT_BE_FILTER" : "ERR_FILE_TYPE_UNKNOWN");
     step(RunStep::kDetected);
     if (!reader->CanBeFiltered()) Fail("ERR_FILE_CANT_BE_FILTER");
 
@@ -294,24 +274,17 @@ FilterRunResult RunFilter(AFilter& filter, const FilterRunOptions& options, User
     } else {
         FilterPasses(*reader, *writer, filter, hook, progress, result);
     }
-    AWDiskFile& out = *writer;
-
-    out.Finish();
-    result.written = out.recordsWritten;
+    writer->Finish();
+    result.written = writer->recordsWritten;
     step(RunStep::kFinished);
-    const bool flushed = out.FlushWrites();
+    const bool flushed = writer->FlushWrites();
     writer.reset();
     reader.reset();
-    const bool closed = std::fflush(files.dst) == 0 && std::ferror(files.dst) == 0;
-    const bool closedOk = std::fclose(files.dst) == 0;
-    files.dst = nullptr;
-    std::fclose(files.src);
-    files.src = nullptr;
-    if (!flushed || !closed || !closedOk) Fail("MSG_FILE_WRITE_ERROR");
+    if (!flushed || std::fflush(file.Stream()) != 0 || std::ferror(file.Stream()) != 0)
+        Fail("MSG_FILE_WRITE_ERROR");
     step(RunStep::kClosed);
-    fs::rename(files.temp, dest, ec);
-    if (ec) Fail("MSG_FILE_WRITE_ERROR");
-    files.committed = true;
+    if (inPlace && !LinkOrCopyFile(target.string(), bak.string())) Fail("ERR_INTERNAL_ERROR");
+    if (!file.Commit()) Fail("MSG_FILE_WRITE_ERROR");
 
     result.sourcePath = sourceText;
     result.destPath = destText;
@@ -319,8 +292,9 @@ FilterRunResult RunFilter(AFilter& filter, const FilterRunOptions& options, User
     prompt.Message(LangText("TITLE_INFO"), JoinLines(result.summary, "\n"), PromptIcon::Information);
     if (options.report.makeReport) {
         const std::string date = options.date.empty() ? ShortDateText() : options.date;
-        AppendReport(ReportPath(options.report, work.string(), options.programFolder),
-                     ReportText(filter, date, result.sourcePath, result.destPath, result.summary));
+        const std::string report = ReportPath(options.report, work.string(), options.programFolder);
+        if (!AppendReport(report, ReportText(filter, date, result.sourcePath, result.destPath, result.summary)))
+            prompt.Message(LangText("TITLE_ATTEN"), LangFormat("MSG_REPORT_WRITE_ERROR", report), PromptIcon::Warning);
     }
     return result;
 }

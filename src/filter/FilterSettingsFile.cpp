@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
+#include "base/AtomicFile.h"
 #include "filter/AFilter.h"
 #include "shell/LangText.h"
 
@@ -128,15 +129,12 @@ void SaveFilterSettings(const FilterForm& form, const std::string& path, const s
         if (HasText(e)) ex.append_child("Record").append_attribute(kExprAttr) = e.c_str();
     }
 
-    fs::path temp = fs::path(path);
-    temp += ".part";
-    const bool saved = doc.save_file(temp.string().c_str(), "  ", pugi::format_default, pugi::encoding_utf8);
-    std::error_code ec;
-    if (saved) fs::rename(temp, path, ec);
-    if (!saved || ec) {
-        fs::remove(temp, ec);
-        throw EFilter(LangFormat("MSG_FILTER_SAVE_ERROR", path));
+    AtomicFile file(path);
+    if (file.IsOpen()) {
+        pugi::xml_writer_file writer(file.Stream());
+        doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
     }
+    if (!file.Commit()) throw EFilter(LangFormat("MSG_FILTER_SAVE_ERROR", path));
 }
 
 FilterLoadResult LoadFilterSettings(const std::string& path, FilterForm& form) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "shell/AtomicWrite.h"
+#include "base/AtomicFile.h"
 #include "shell/LangText.h"
 #include "shell/UserPrompt.h"
 

@@ -44,15 +44,6 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
 
 }  // namespace
 
-std::string ProgramFolder() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "./";
-    std::string folder = exe.parent_path().string();
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
-}
-
 std::string InstalledDataFolder() {
     std::filesystem::path folder = std::filesystem::path(ProgramFolder()).parent_path();
     return (folder.parent_path() / "share" / "ae-lumetra").string() + "/";

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "base/Platform.h"  // ProgramFolder
+
 namespace ae {
 
 inline constexpr const char* kLangFileEnglish = "LMWIN_EN.ini";
 inline constexpr const char* kLangFileRussian = "LMWIN_RU.ini";
 
-// Folder of the running program, with a trailing separator.
-std::string ProgramFolder();
 // The suite's installed data folder as seen from the program: "../share/ae-lumetra/" beside
 // the program's folder, with a trailing separator.
 std::string InstalledDataFolder();

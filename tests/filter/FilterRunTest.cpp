@@ -1,6 +1,12 @@
 // Filter runs over small DiSP and Spartan 3000 files built byte by byte.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
 #include <filesystem>
 
 #include "FilterTestSupport.h"
@@ -383,6 +389,96 @@ TEST_P(FilterRunFiles, FailureAtAnyStepRestoresTheFiles) {
             EXPECT_EQ(Files(), (std::vector<std::string>{"lang.ini", "out.dta", "src.dta"}));
         }
     }
+}
+
+TEST_P(FilterRunFiles, LinkToTheSourceIsTheInPlaceCase) {
+    const std::vector<Rec> src = {{'H', 1}, {'H', 3 * kTicks}};
+    struct Case {
+        const char* what;
+        std::string source, dest;
+        bool symlink;  // the link is symbolic, else a second hard link
+    } cases[] = {{"destination a symbolic link", "src.dta", "link.dta", true},
+                 {"destination a hard link", "src.dta", "link.dta", false},
+                 {"source a symbolic link", "link.dta", "", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"src.dta", "src.BAK", "link.dta"}) fs::remove(dir.File(name));
+        const std::string s = WriteSource(src);
+        if (c.symlink) fs::create_symlink("src.dta", dir.File("link.dta"));
+        else fs::create_hard_link(s, dir.File("link.dta"));
+        prompt.yesNo = {true};
+        prompt.shown.clear();
+        Run(Form({{"Time", "0", "1"}}, c.source, c.dest));
+        ASSERT_GE(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].text, "[MSG_EQUAL_FILES]");
+        EXPECT_EQ(Output(s), Expected({{'H', 1}}));
+        EXPECT_EQ(test::ReadFile(dir.File("src.BAK")), GetParam().make(src).v);
+        EXPECT_EQ(fs::is_symlink(dir.File("link.dta")), c.symlink);
+        EXPECT_EQ(Files(), (std::vector<std::string>{"lang.ini", "link.dta", "src.BAK", "src.dta"}));
+    }
+}
+
+TEST_P(FilterRunFiles, KilledInPlaceRunLeavesTheSourceWhole) {
+    const std::vector<Rec> src = {{'H', 1}, {'P', 2}, {'H', 3}};
+    for (const RunStep killAt : {RunStep::kOpened, RunStep::kRecord, RunStep::kClosed}) {
+        SCOPED_TRACE(static_cast<int>(killAt));
+        const std::string s = WriteSource(src);
+        prompt.yesNo = {true, true};
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Run(Form({{"Time", "0", "1"}}, "src.dta", ""), [killAt](RunStep at) {
+                if (at == killAt) ::kill(::getpid(), SIGKILL);
+            });
+            std::_Exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(test::ReadFile(s), GetParam().make(src).v);
+        EXPECT_FALSE(fs::exists(dir.File("src.BAK")));
+        // The next run on the same file takes away what the killed one left.
+        Run(Form({{"Time", "0", "1"}}, "src.dta", ""));
+        EXPECT_EQ(Files(), (std::vector<std::string>{"lang.ini", "src.BAK", "src.dta"}));
+        fs::remove(dir.File("src.BAK"));
+    }
+}
+
+TEST_P(FilterRunFiles, ReadOnlyDestinationIsRefused) {
+    const std::vector<Rec> src = {{'H', 1}, {'H', 3 * kTicks}};
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace);
+        const std::string s = WriteSource(src);
+        const std::string d = inPlace ? s : dir.File("out.dta");
+        if (!inPlace) test::WriteFile(d, {7, 7, 7});
+        fs::permissions(d, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const auto before = test::ReadFile(d);
+        prompt.yesNo = {true};
+        try {
+            Run(Form({{"Time", "0", "1"}}, "src.dta", inPlace ? "" : "out.dta"));
+            ADD_FAILURE() << "ran";
+        } catch (const EFilter& e) {
+            EXPECT_EQ(std::string(e.what()), "[ERR_DEST_READ_ONLY]");
+        }
+        EXPECT_EQ(test::ReadFile(d), before);
+        EXPECT_FALSE(fs::exists(dir.File("src.BAK")));
+        fs::permissions(d, fs::perms::owner_write, fs::perm_options::add);
+        fs::remove(d);
+    }
+}
+
+TEST_P(FilterRunFiles, ReportThatCannotBeWrittenIsAWarning) {
+    WriteSource({{'H', 1}, {'H', 5 * kTicks}});
+    AFilter filter(Form({{"Time", "0", "1"}}, "src.dta", "out.dta"));
+    FilterRunOptions o;
+    o.workFolder = dir.path().string();
+    o.report.commonFile = true;
+    o.report.folder = dir.File("missing");
+    RunFilter(filter, o, prompt, nullptr);
+    EXPECT_EQ(Output(dir.File("out.dta")), Expected({{'H', 1}}));
+    ASSERT_EQ(prompt.shown.size(), 2u);
+    EXPECT_EQ(prompt.shown[1].icon, PromptIcon::Warning);
+    EXPECT_EQ(prompt.shown[1].text, "[MSG_REPORT_WRITE_ERROR]");
 }
 
 TEST_P(FilterRunFiles, ReportIsAppendedRunAfterRun) {
