@@ -10,10 +10,10 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "base/AtomicFile.h"
 #include "shell/ui/LocalizeForm.h"
 #include "shell/ui/MessageBoxes.h"
 #include "shell/ui/TStatusBar.h"
@@ -121,17 +121,17 @@ bool TFProtocolView::FindNext(const QString& what) {
 }
 
 bool TFProtocolView::SaveTo(const QString& path) const {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
     const QString text = Text();
+    QByteArray bytes;
     if (path.endsWith(QStringLiteral(".rtf"), Qt::CaseInsensitive)) {
-        f.write(PlainTextToRtf(text));
+        bytes = PlainTextToRtf(text);
     } else {
         QString crlf = text;
         crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-        f.write(crlf.toUtf8());
+        bytes = crlf.toUtf8();
     }
-    return f.commit();
+    return WriteFileAtomically(path.toStdString(),
+                               std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void TFProtocolView::SaveAs() {
