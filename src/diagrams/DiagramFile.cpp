@@ -7,7 +7,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "shell/AtomicWrite.h"
+#include "base/AtomicFile.h"
 
 namespace ae {
 namespace {
