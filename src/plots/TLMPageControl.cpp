@@ -133,6 +133,7 @@ TLMPageControl::TLMPageControl(QWidget* parent, AAnalysisDoc& doc)
 
 TLMPageControl::~TLMPageControl() {
     doc_.RemoveView(*this);
+    hide();  // no tab layout for every removed page
     DestroyPages();
 }
 
@@ -143,10 +144,11 @@ std::vector<TLMTabSheet*> TLMPageControl::Pages() const {
     return v;
 }
 
+// From the last page on, so that no removal moves the current page or the tabs after it.
 void TLMPageControl::DestroyPages() {
-    while (count() > 0) {
-        QWidget* w = widget(0);
-        removeTab(0);
+    for (int i = count() - 1; i >= 0; --i) {
+        QWidget* w = widget(i);
+        removeTab(i);
         delete w;
     }
 }
@@ -212,9 +214,10 @@ std::string DefaultDiagramPath(const std::string& folder) {
 void TLMPageControl::BuildStartupSystem() {
     AOptions& o = *ctx_.options;
     o.ResetZoom();
+    // Hidden while the pages are destroyed and built: a visible tab bar lays out every tab
+    // again on each insertion.
     hide();
     DestroyPages();
-    show();
     std::string folder = programFolder;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     // The default or the last used diagram system file, else the built-in configuration.
@@ -231,6 +234,7 @@ void TLMPageControl::BuildStartupSystem() {
     // No diagram file used yet (a first start) is not a missing file.
     else if (o.startUpGraph == 2 && !o.lastDiagramsFile.empty()) fromFile(o.lastDiagramsFile, "StrLastUsedSetNotExist");
     else BuildBuiltIn();
+    show();
     AfterBuild();
 }
 
@@ -238,7 +242,6 @@ void TLMPageControl::BuildSystemFromFile(const std::string& path) {
     ctx_.options->ResetZoom();
     hide();
     DestroyPages();
-    show();
     if (FileExists(path)) {
         ctx_.options->diagramsFile = path;
         LoadSystemFile(path);
@@ -246,6 +249,7 @@ void TLMPageControl::BuildSystemFromFile(const std::string& path) {
         Warn(LangFormat("StrErrorTemporaryPlotSet", path));
         BuildBuiltIn();
     }
+    show();
     AfterBuild();
 }
 
