@@ -82,6 +82,9 @@ int RunLumetra(const std::vector<std::string>& args, std::ostream& out, std::ost
     } catch (const std::exception& e) {
         err << e.what() << '\n';
         return 1;
+    } catch (...) {
+        err << "Internal error: the command stopped\n";
+        return 1;
     }
     return 0;
 }

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "datafiles/AWDiskFile.h"
 #include "datafiles/LMDataSet.h"
 #include "diagrams/PlotColors.h"
 #include "evaluation/ui/TFDataStatistic.h"
@@ -310,6 +311,8 @@ QAction* TVltMain::Action(const char* name) const { return findChild<QAction*>(Q
 void TVltMain::Guarded(const std::function<void()>& run) {
     try {
         run();
+    } catch (const ELMData&) {
+        prompt_->Message(LangText("StrError"), LangText("StrFileLoadErr"), PromptIcon::Error);
     } catch (const std::exception& e) {
         prompt_->Message(LangText("StrError"), e.what(), PromptIcon::Error);
     } catch (...) {
@@ -764,6 +767,8 @@ TVltApplication::TVltApplication(int& argc, char** argv) : QApplication(argc, ar
 bool TVltApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const ELMData&) {
+        ShowTopLevelError(LangText("StrUnknownError"));
     } catch (const std::exception& e) {
         ShowTopLevelError(e.what());
     } catch (...) {

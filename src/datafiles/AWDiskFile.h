@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 
 #include "datafiles/AETime.h"
@@ -12,11 +13,14 @@
 
 namespace ae {
 
-// Data-file failure with an integer code.
-class ELMData {
+// Data-file failure with an integer code; what() is an English fallback of the text.
+class ELMData : public std::runtime_error {
 public:
     static constexpr int kTimeBackwards = 2001;  // a record is earlier than the event start
-    explicit ELMData(int errorCode, AETime offending = {}) : code(errorCode), time(offending) {}
+    explicit ELMData(int errorCode, AETime offending = {})
+        : std::runtime_error(errorCode == kTimeBackwards ? "The records are not in time order"
+                                                         : "Data file error " + std::to_string(errorCode)),
+          code(errorCode), time(offending) {}
     int code;
     AETime time;  // the time that went backwards
 };

@@ -243,6 +243,9 @@ void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
     } catch (const std::bad_alloc&) {
         dataSet.Clear();
         throw EDataLoadFailed("not enough memory for the records of " + fileName);
+    } catch (const ELMData&) {
+        dataSet.Clear();
+        throw EDataLoadFailed("error while reading the records of " + fileName);
     } catch (const std::exception& e) {
         dataSet.Clear();
         throw EDataLoadFailed(e.what());
