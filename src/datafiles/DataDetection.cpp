@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "datafiles/BlockIO.h"
+#include "datafiles/DataFormats.h"
 #include "datafiles/LMDataSet.h"
 
 namespace ae {
@@ -66,29 +67,15 @@ bool IsDispFile(std::FILE* stream) {
     return IsText(&h[6], static_cast<long>(length) - 6);
 }
 
-// Detection order: the A-Line tests look for fixed signatures far into the file and cannot
-// match by accident; Spartan 3000 comes before DiSP because a binary Spartan header may
-// start with bytes that look like a short DiSP product definition.
-std::optional<std::int32_t> DetectDataType(std::FILE* stream) {
-    if (!stream) return std::nullopt;
-    if (IsAlineIsaFile(stream)) return kDataAlineIsa;
-    if (IsAlinePciFile(stream)) return kDataAlinePci;
-    if (IsSpartan3000File(stream)) return kDataSpartan3000;
-    if (IsDispFile(stream)) return kDataDisp;
-    return std::nullopt;
-}
-
 bool IsDataFileExtension(const std::string& path) {
     const auto slash = path.find_last_of("/\\");
     const auto dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
     std::string ext = path.substr(dot);
     for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    static constexpr std::array<const char*, 7> kExtensions = {".DTA", ".DTT", ".SDA", ".SDT",
-                                                               ".LDA", ".LDT", ".ALD"};
-    for (const char* e : kExtensions) {
-        if (ext == e) return true;
-    }
+    for (const DataFormat& format : DataFormats())
+        for (const char* e : format.extensions)
+            if (e && ext == e) return true;
     return false;
 }
 

@@ -72,17 +72,6 @@ EDataSaveFailed NotSavable(const LMDataSet& dataSet) {
 
 }  // namespace
 
-const char* DataTypeName(std::int32_t dataType) {
-    switch (dataType) {
-        case kDataSpartan3000: return "Spartan 3000";
-        case kDataDisp: return "Locan AT/Spartan AT/Spartan 2000/Disp/Mistras";
-        case kDataAmsy: return "AMSY 3/4/5";
-        case kDataAlineIsa: return "Aline ISA";
-        case kDataAlinePci: return "Aline PCI";
-        default: return "Unknown File Type";
-    }
-}
-
 RecordStore::~RecordStore() { Free(); }
 
 RecordStore::RecordStore(RecordStore&& other) noexcept
@@ -268,14 +257,8 @@ void SaveDataSet(LMDataSet& dataSet, const std::string& destName) {
     // The format the data set was loaded as: a file may pass the tests of several formats,
     // and A-Line ISA files cannot be saved. The file must still pass its own test.
     const std::int32_t type = dataSet.dataType;
-    bool savable = false;
-    switch (type) {
-        case kDataSpartan3000: savable = IsSpartan3000File(source.get()); break;
-        case kDataDisp: savable = IsDispFile(source.get()); break;
-        case kDataAlinePci: savable = IsAlinePciFile(source.get()); break;
-        default: break;
-    }
-    if (!savable) throw NotSavable(dataSet);
+    const DataFormat* format = FindDataFormat(type);
+    if (!format || !format->savable || !format->signature(source.get())) throw NotSavable(dataSet);
     auto reader = MakeReader(type, source.get());
     if (!reader) throw NotSavable(dataSet);
     // Written beside the destination and renamed at the end: a failed save leaves the

@@ -11,6 +11,7 @@
 
 #include "base/AtomicFile.h"
 #include "datafiles/AWDiskFile.h"
+#include "datafiles/DataFormats.h"
 #include "datafiles/LDFile.h"
 #include "datafiles/LMDataSet.h"
 #include "datafiles/SDFile.h"
@@ -251,14 +252,11 @@ FilterRunResult RunFilter(AFilter& filter, const FilterRunOptions& options, User
     file.StartWriteBack();
     step(RunStep::kOpened);
 
-    std::optional<std::int32_t> type;
-    if (IsSpartan3000File(src.f)) type = kDataSpartan3000;
-    else if (IsDispFile(src.f)) type = kDataDisp;
-    else if (IsAlinePciFile(src.f)) type = kDataAlinePci;
+    const std::optional<std::int32_t> type = DetectDataType(src.f, kFilterOrder);
     std::unique_ptr<AWDiskFile> reader = type ? MakeReader(*type, src.f) : nullptr;
     std::unique_ptr<AWDiskFile> writer = reader ? MakeWriter(*reader, *type, file.Stream()) : nullptr;
     if (!reader || !writer)
-        Fail(IsAlineIsaFile(src.f) ? "ERR_FILE_TYPE_CANT_BE_FILTER" : "ERR_FILE_TYPE_UNKNOWN");
+        Fail(DetectDataType(src.f, kLoadOrder) ? "ERR_FILE_TYPE_CANT_BE_FILTER" : "ERR_FILE_TYPE_UNKNOWN");
     step(RunStep::kDetected);
     if (!reader->CanBeFiltered()) Fail("ERR_FILE_CANT_BE_FILTER");
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "TestBytes.h"
+#include "datafiles/DataFormats.h"
 #include "datafiles/LMDataSet.h"
 
 namespace ae {
@@ -88,6 +89,43 @@ INSTANTIATE_TEST_SUITE_P(
                     DetectCase{"empty", Bytes{}, std::nullopt},
                     DetectCase{"text", Bytes{}.text(std::string(600, 'x')), std::nullopt}),
     test::CaseName);
+
+// The filter tests only the formats it can write: an A-Line ISA file is known to the loader
+// but not to the filter, and a file passing several tests goes to the first of each order.
+TEST(Detection, EachOrderFindsItsOwnFormats) {
+    struct Case {
+        Bytes bytes;
+        std::optional<std::int32_t> load, filter;
+    };
+    Bytes pciAlsoSpartan = AlineHead(3960, 0x1515CFCF);
+    const Bytes spartan = SpartanHead();
+    std::copy(spartan.v.begin() + 20, spartan.v.begin() + 87, pciAlsoSpartan.v.begin() + 20);
+    const std::vector<Case> cases{{AlineHead(3844, 0x1313CFCF), kDataAlineIsa, std::nullopt},
+                                  {AlineHead(3960, 0x1515CFCF), kDataAlinePci, kDataAlinePci},
+                                  {pciAlsoSpartan, kDataAlinePci, kDataSpartan3000},
+                                  {DispHead(), kDataDisp, kDataDisp}};
+    for (const Case& c : cases) {
+        MemFile f(c.bytes.v);
+        EXPECT_EQ(DetectDataType(f.get(), kLoadOrder), c.load);
+        EXPECT_EQ(DetectDataType(f.get(), kFilterOrder), c.filter);
+    }
+}
+
+// What a row promises, its classes keep: savable and filterable formats have a signature, a
+// reader and a writer; the orders name known, detectable types only.
+TEST(Detection, FormatTableRowsAreWhole) {
+    for (const DataFormat& f : DataFormats()) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(FindDataFormat(f.type), &f);
+        EXPECT_STREQ(DataTypeName(f.type), f.name);
+        if (f.savable || f.filterable) {
+            EXPECT_TRUE(f.signature && f.makeReader && f.makeWriter);
+        }
+    }
+    for (std::int32_t t : kLoadOrder) EXPECT_TRUE(FindDataFormat(t) && FindDataFormat(t)->signature);
+    for (std::int32_t t : kFilterOrder) EXPECT_TRUE(FindDataFormat(t) && FindDataFormat(t)->filterable);
+    EXPECT_STREQ(DataTypeName(99), "Unknown File Type");
+}
 
 TEST(Detection, SpartanHeaderOfTextIsNotSpartan) {
     Bytes b = SpartanHead();
