@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/AtomicFile.h"
+#include "datafiles/ALNPCIDFile.h"
 #include "datafiles/AWDiskFile.h"
 #include "datafiles/DataFormats.h"
 #include "datafiles/LDFile.h"
@@ -257,6 +258,9 @@ FilterRunResult RunFilter(AFilter& filter, const FilterRunOptions& options, User
     std::unique_ptr<AWDiskFile> writer = reader ? MakeWriter(*reader, *type, file.Stream()) : nullptr;
     if (!reader || !writer)
         Fail(DetectDataType(src.f, kLoadOrder) ? "ERR_FILE_TYPE_CANT_BE_FILTER" : "ERR_FILE_TYPE_UNKNOWN");
+    // An A-Line PCI header cut short has no place where records start: damaged, not empty.
+    if (auto* pci = dynamic_cast<ALNPCIDFile*>(reader.get()); pci && !pci->HeaderComplete())
+        throw EFilter(LangFormat("StrDataFileHeaderDamaged", source.string()));
     step(RunStep::kDetected);
     if (!reader->CanBeFiltered()) Fail("ERR_FILE_CANT_BE_FILTER");
 

@@ -73,6 +73,11 @@ TEST_F(CmdFilter, SourcesThatCannotBeFilteredSayWhy) {
     WriteSynthFile({SynthFormat::kAlineIsa, 20, 2, 1}, dir.File("isa.aln"));
     EXPECT_EQ(Run({"filter", dir.File("f.xml"), dir.File("isa.aln"), dir.File("o.aln"), "--no-report"}), 1);
     EXPECT_EQ(run.err, "[ERR_FILE_TYPE_CANT_BE_FILTER]\n");
+    WriteSynthFile({SynthFormat::kAlinePci, 20, 2, 1}, dir.File("cut.ald"));
+    std::filesystem::resize_file(dir.File("cut.ald"), 4000);  // the header cut short
+    EXPECT_EQ(Run({"filter", dir.File("f.xml"), dir.File("cut.ald"), dir.File("o.ald"), "--no-report"}), 1);
+    EXPECT_EQ(run.err, "[StrDataFileHeaderDamaged]\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("o.ald")));
     ASSERT_EQ(::mkfifo(dir.File("pipe.dta").c_str(), 0600), 0);
     EXPECT_EQ(Run({"filter", dir.File("f.xml"), dir.File("pipe.dta"), dir.File("o.dta"), "--no-report"}), 1);
     EXPECT_EQ(run.err, "[StrDataFileNotRegular]\n");
