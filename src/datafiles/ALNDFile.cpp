@@ -177,18 +177,5 @@ void ALNDFile::FillShortHit(LMShortHit& out) {
     }
 }
 
-int ALNDFile::CountRecords() {
-    SeekFirstRecord();
-    int n = 0;
-    while (ReadNext()) ++n;
-    return n;
-}
-
-int ALNDFile::CountHits() {
-    SeekFirstRecord();
-    int n = 0;
-    while (ReadNext()) n += IsHit() ? 1 : 0;
-    return n;
-}
 
 }  // namespace ae

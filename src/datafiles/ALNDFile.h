@@ -78,8 +78,6 @@ public:
     bool IsEndOfData() override { return false; }
     bool IsParametric() override { return type_ == kParametricRecord; }
     bool IsComment() override { return false; }
-    int CountRecords() override;
-    int CountHits() override;
     bool IsALine() override { return true; }
 
     // Body size of a record type.

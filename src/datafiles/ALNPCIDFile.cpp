@@ -342,8 +342,7 @@ bool ALNPCIDFile::ReadNextCopied() {
 }
 
 void ALNPCIDFile::Append(AWDiskFile& source) {
-    auto* src = dynamic_cast<ALNPCIDFile*>(&source);
-    if (!src) return;
+    ALNPCIDFile* src = &SameClass<ALNPCIDFile>(source);
     NoteAppended(source, AETime::FromSeconds(src->GetTime()));
     io.WriteLE16(src->type_);
     io.WriteLE16(src->length_);
@@ -394,19 +393,6 @@ std::string ALNPCIDFile::GetDateTime() {
     return text;
 }
 
-int ALNPCIDFile::CountRecords() {
-    SeekFirstRecord();
-    int n = 0;
-    while (ReadNext()) ++n;
-    return n;
-}
-
-int ALNPCIDFile::CountHits() {
-    SeekFirstRecord();
-    int n = 0;
-    while (ReadNext()) n += IsHit() ? 1 : 0;
-    return n;
-}
 
 void ALNPCIDFile::ListRecord(std::ostream& out, std::uint32_t columns) {
     out << std::setw(2) << type_;

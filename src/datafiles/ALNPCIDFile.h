@@ -198,8 +198,6 @@ public:
     bool IsComment() override { return type_ == kNoTimeRecord; }
     std::string GetLabel() override;
     std::string GetDateTime() override;  // ctime text of the start time, with its line feed
-    int CountRecords() override;
-    int CountHits() override;
     void ListRecord(std::ostream& out, std::uint32_t columns) override;
     void ListColumns(std::ostream& out, std::uint32_t columns) override;  // configuration
     bool CanBeFiltered() override { return true; }

@@ -20,7 +20,7 @@ bool AWDiskFile::ReadNext() { return false; }
 bool AWDiskFile::ReadNextNonHit() { return false; }
 bool AWDiskFile::ReadPrevious() { return false; }
 void AWDiskFile::WriteCurrentTo(std::FILE*) {}
-void AWDiskFile::Append(AWDiskFile&) {}
+void AWDiskFile::Append(AWDiskFile&) { throw std::invalid_argument("this data-file class writes no records"); }
 bool AWDiskFile::IsHit() { return false; }
 bool AWDiskFile::IsTestStop() { return false; }
 bool AWDiskFile::HasTime() { return false; }
@@ -34,11 +34,32 @@ std::string AWDiskFile::GetVersion() { return {}; }
 std::string AWDiskFile::GetDateTime() { return {}; }
 bool AWDiskFile::IsHeaderValid() { return false; }
 int AWDiskFile::RecordIndex() { return 0; }
-int AWDiskFile::CountRecords() { return 0; }
-int AWDiskFile::CountHits() { return 0; }
+// The record and hit counts of a file whose records all count and whose end is its last byte;
+// a format with an end record or records that do not count has its own.
+int AWDiskFile::CountRecords() {
+    SeekFirstRecord();
+    int n = 0;
+    while (ReadNext()) ++n;
+    return n;
+}
+
+int AWDiskFile::CountHits() {
+    SeekFirstRecord();
+    int n = 0;
+    while (ReadNext()) n += IsHit() ? 1 : 0;
+    return n;
+}
 void AWDiskFile::ListRecord(std::ostream&, std::uint32_t) {}
 void AWDiskFile::ListColumns(std::ostream&, std::uint32_t) {}
-void AWDiskFile::ListAll(std::ostream&, std::uint32_t) {}
+// The column header, then a line per record up to the end of the data.
+void AWDiskFile::ListAll(std::ostream& out, std::uint32_t columns) {
+    ListColumns(out, columns);
+    SeekFirstRecord();
+    while (ReadNext()) {
+        ListRecord(out, columns);
+        if (IsEndOfData()) break;
+    }
+}
 void AWDiskFile::DescribeHeader(std::ostream&) {}
 bool AWDiskFile::CanBeFiltered() { return false; }
 bool AWDiskFile::IsALine() { return false; }

@@ -102,6 +102,13 @@ protected:
         lastTime = t;
         return 0;
     }
+    // The source of Append as the writer's own class: records go only between files of one
+    // format, and a record of another class is an error, never dropped in silence.
+    template <typename File>
+    static File& SameClass(AWDiskFile& source) {
+        if (auto* same = dynamic_cast<File*>(&source)) return *same;
+        throw std::invalid_argument("a record of another data-file class cannot be appended");
+    }
     // Time bookkeeping of Append, done before the record bytes are written.
     void NoteAppended(AWDiskFile& source, AETime sourceTime) { NoteAppendedAt(source.HasTime(), sourceTime); }
     // The same for a source whose kind the caller knows already.

@@ -321,13 +321,6 @@ int LDFile::CountRecords() {
     return SkipRemainingMessages();
 }
 
-int LDFile::CountHits() {
-    SeekFirstRecord();
-    int n = 0;
-    while (ReadNext()) n += IsHit() ? 1 : 0;
-    return n;
-}
-
 // One line: the message ID, then the chosen parameters in the order of their codes.
 void LDFile::ListRecord(std::ostream& out, std::uint32_t columns) {
     out << static_cast<unsigned>(MessageId());
@@ -337,19 +330,10 @@ void LDFile::ListRecord(std::ostream& out, std::uint32_t columns) {
     out << '\n';
 }
 
-void LDFile::ListAll(std::ostream& out, std::uint32_t columns) {
-    SeekFirstRecord();
-    while (ReadNext()) {
-        ListRecord(out, columns);
-        if (IsEndOfData()) break;
-    }
-}
-
 // --- writing ---------------------------------------------------------------------------------
 
 void LDFile::Append(AWDiskFile& source) {
-    auto* from = dynamic_cast<LDFile*>(&source);
-    if (from) AppendFrom(*from);
+    AppendFrom(SameClass<LDFile>(source));
 }
 
 }  // namespace ae

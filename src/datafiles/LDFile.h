@@ -71,9 +71,7 @@ public:
     bool IsComment() override { return MessageId() == kIdComment; }
     bool IsWaveform() override { return MessageId() == kIdWaveform; }
     int CountRecords() override;
-    int CountHits() override;
     void ListRecord(std::ostream& out, std::uint32_t columns) override;
-    void ListAll(std::ostream& out, std::uint32_t columns) override;
     bool CanBeFiltered() override;
 
     // Append of a message of another DiSP file.

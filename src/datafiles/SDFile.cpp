@@ -217,15 +217,6 @@ void SDFile::ListRecord(std::ostream& out, std::uint32_t columns) {
     out << '\n';
 }
 
-void SDFile::ListAll(std::ostream& out, std::uint32_t columns) {
-    ListColumns(out, columns);
-    SeekFirstRecord();
-    while (ReadNext()) {
-        ListRecord(out, columns);
-        if (IsEndOfData()) break;
-    }
-}
-
 // --- writing ---------------------------------------------------------------------------------
 
 void SDFile::WriteCurrentTo(std::FILE* out) {
@@ -233,8 +224,7 @@ void SDFile::WriteCurrentTo(std::FILE* out) {
 }
 
 void SDFile::Append(AWDiskFile& source) {
-    auto* from = dynamic_cast<SDFile*>(&source);
-    if (from) AppendFrom(*from);
+    AppendFrom(SameClass<SDFile>(source));
 }
 
 void SDFile::Finish() {

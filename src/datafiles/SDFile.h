@@ -99,7 +99,6 @@ public:
     int CountHits() override;
     void ListRecord(std::ostream& out, std::uint32_t columns) override;
     void ListColumns(std::ostream& out, std::uint32_t columns) override;
-    void ListAll(std::ostream& out, std::uint32_t columns) override;
     void DescribeHeader(std::ostream& out) override;
     bool CanBeFiltered() override;
 

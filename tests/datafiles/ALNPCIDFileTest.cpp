@@ -430,7 +430,9 @@ protected:
             reader.SeekFirstRecord();
             writer.SeekFirstRecord();
             for (int i = 0; reader.ReadNext(); ++i) {
-                if (foreign) writer.Append(*foreign);
+                if (foreign) {
+                    EXPECT_THROW(writer.Append(*foreign), std::invalid_argument);
+                }
                 if (keep(i)) writer.Append(reader);
             }
             writer.Finish();
@@ -467,7 +469,7 @@ TEST_F(AlinePciWrite, LeftOutRecordsAndForeignSources) {
     ALNDFile foreign(isa);
     const auto copy = Copy([](int i) { return i == 2 || i == 3; }, &foreign);
     std::fclose(isa);
-    EXPECT_EQ(written, 2);  // the A-Line ISA source was ignored
+    EXPECT_EQ(written, 2);  // the A-Line ISA source was refused
     ASSERT_EQ(copy.size(), source.size() - 8 - 36 - 14);
     EXPECT_EQ(le32(&copy[3916]), 2u);
     EXPECT_EQ(firstTime, AETime::FromSeconds(1.25));

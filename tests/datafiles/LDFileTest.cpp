@@ -585,7 +585,7 @@ TEST(DispWrite, CopyReproducesFileByteForByte) {
     std::fclose(out);
 }
 
-TEST(DispWrite, SkipsRecordsAndIgnoresForeignSource) {
+TEST(DispWrite, SkipsRecordsAndRefusesForeignSource) {
     const SampleFile s;
     test::TempDir dir;
     const std::string path = dir.File("part.dta");
@@ -603,7 +603,7 @@ TEST(DispWrite, SkipsRecordsAndIgnoresForeignSource) {
         reader.SeekFirstRecord();
         while (reader.ReadNext()) {
             if (!reader.IsHit()) writer.Append(reader);
-            writer.Append(spartan);
+            EXPECT_THROW(writer.Append(spartan), std::invalid_argument);
         }
         writer.Finish();
         EXPECT_EQ(writer.recordsWritten, 7);

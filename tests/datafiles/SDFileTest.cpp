@@ -548,7 +548,7 @@ TEST(SpartanWrite, RecognisedHeaderIsCopiedEvenWhenNotValid) {
     }
 }
 
-TEST(SpartanWrite, NothingAppendedWritesHeaderOnlyAndForeignSourceIsIgnored) {
+TEST(SpartanWrite, NothingAppendedWritesHeaderOnlyAndForeignSourceIsRefused) {
     const Bytes source = WriterSource();
     const Bytes disp = Bytes{}.le16(7).u8(129).aeTime(1);
     test::TempDir dir;
@@ -562,7 +562,7 @@ TEST(SpartanWrite, NothingAppendedWritesHeaderOnlyAndForeignSourceIsIgnored) {
         SDFile writer(reader, out);
         LDFile other(dispMem.get());
         ASSERT_TRUE(other.ReadNext());
-        writer.Append(other);
+        EXPECT_THROW(writer.Append(other), std::invalid_argument);
         writer.Finish();
         EXPECT_EQ(writer.recordsWritten, 0);
     }
