@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -34,6 +35,10 @@ void* ReserveMemory(std::size_t bytes) {
 
 void ReleaseMemory(void* p, std::size_t bytes) {
     if (p) munmap(p, bytes);
+}
+
+bool IsWritableFolder(const std::string& folder) {
+    return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace ae

@@ -11,6 +11,9 @@ namespace ae {
 // Folder of the running binary, with a trailing separator ("./" when unknown).
 std::string ProgramFolder();
 
+// The user may create files in the folder (write and search permission).
+bool IsWritableFolder(const std::string& folder);
+
 // Size of a regular file open as `file`; nothing for pipes, memory streams and the like.
 std::optional<std::uint64_t> RegularFileSize(std::FILE* file);
 

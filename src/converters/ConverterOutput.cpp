@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "converters/DispWriter.h"
-#include "datafiles/RegularFile.h"
+#include "base/RegularFile.h"
 #include "shell/LangText.h"
 
 namespace ae::conv {

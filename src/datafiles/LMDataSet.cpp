@@ -13,7 +13,7 @@
 #include "base/Platform.h"
 #include "datafiles/ALNPCIDFile.h"
 #include "datafiles/DataFormats.h"
-#include "datafiles/RegularFile.h"
+#include "base/RegularFile.h"
 
 namespace ae {
 namespace {

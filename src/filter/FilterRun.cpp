@@ -7,9 +7,9 @@
 #include <optional>
 #include <type_traits>
 
-#include <unistd.h>
 
 #include "base/AtomicFile.h"
+#include "base/Platform.h"
 #include "datafiles/ALNPCIDFile.h"
 #include "datafiles/AWDiskFile.h"
 #include "datafiles/DataFormats.h"
@@ -232,7 +232,7 @@ FilterRunResult RunFilter(AFilter& filter, const FilterRunOptions& options, User
     if (inPlace) {
         // In place, the backup and the result are both written beside the source.
         const fs::path folder = source.has_parent_path() ? source.parent_path() : fs::path(".");
-        if (::access(folder.c_str(), W_OK) != 0) Fail("ERR_FOLDER_READ_ONLY");
+        if (!IsWritableFolder(folder)) Fail("ERR_FOLDER_READ_ONLY");
         if (!prompt.AskYesNoWarning(LangText("TITLE_ATTEN"), LangText("MSG_EQUAL_FILES"))) Fail("ERR_STOP_BY_USER");
         const bool linked = fs::is_symlink(source, ec);
         target = linked ? fs::canonical(source, ec) : source;

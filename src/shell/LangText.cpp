@@ -1,11 +1,12 @@
 #include "shell/LangText.h"
 
 #include <SimpleIni.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+
+#include "base/Platform.h"
 
 namespace ae {
 namespace {
@@ -57,14 +58,6 @@ std::string ShippedFilePath(const std::string& name) {
     if (std::filesystem::is_regular_file(installed, ec)) return installed;
     return beside;
 }
-
-namespace {
-
-bool IsWritableFolder(const std::string& folder) {
-    return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
-}  // namespace
 
 std::string WritableFolder() {
     const std::string own = ProgramFolder();

@@ -1,4 +1,4 @@
-#include "datafiles/RegularFile.h"
+#include "base/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
