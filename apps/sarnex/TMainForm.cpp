@@ -537,17 +537,17 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::LookupParameter(ui::TStringGrid* grid) {
-    ui::ChoiceDialogSpec spec;
-    spec.caption = ui::LangTextQ("MSG_PARAMS_LOOKUP");
-    for (const char* name : kFilterParamNames) spec.items << QString::fromLatin1(name);
-    spec.initial = std::max(0, static_cast<int>(spec.items.indexOf(QStringLiteral("Time"))));
-    spec.groupCaption = QStringLiteral(" All parameters ");
-    spec.columns = 2;
-    spec.withCancel = true;
-    spec.section = "FParamLookup";
-    const int chosen = ui::ShowChoiceDialog(spec, this);
-    if (chosen >= 0 && chosen < spec.items.size() && grid->currentGridRow() >= 1)
-        grid->setCell(grid->currentColumn(), grid->currentGridRow(), spec.items[chosen]);
+    ui::ChoiceDialogDesc lookup;
+    lookup.caption = ui::LangTextQ("MSG_PARAMS_LOOKUP");
+    for (const char* name : kFilterParamNames) lookup.items << QString::fromLatin1(name);
+    lookup.initial = std::max(0, static_cast<int>(lookup.items.indexOf(QStringLiteral("Time"))));
+    lookup.groupCaption = QStringLiteral(" All parameters ");
+    lookup.columns = 2;
+    lookup.withCancel = true;
+    lookup.section = "FParamLookup";
+    const int chosen = ui::ShowChoiceDialog(lookup, this);
+    if (chosen >= 0 && chosen < lookup.items.size() && grid->currentGridRow() >= 1)
+        grid->setCell(grid->currentColumn(), grid->currentGridRow(), lookup.items[chosen]);
 }
 
 void TMainForm::ClearWindows() {

@@ -29,7 +29,7 @@ struct ConverterTraits {
     const char* caption;        // built-in window caption
     const char* settingsKey;    // per-user settings key
     const char* sourceFilter;   // open dialog file types
-    ui::AboutBoxSpec about;
+    ui::AboutBoxDesc about;
 };
 
 extern const ConverterTraits kPelkorTraits;

@@ -61,25 +61,25 @@ TFDataStatistic::TFDataStatistic(AAnalysisDoc& doc, UserPrompt& prompt, QWidget*
     setModal(true);
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));
-    struct PageSpec {
+    struct PageLayout {
         const char* sheet;
         const char* view;
         const char* caption;
         int tabTwips;
     };
-    const PageSpec specs[kPageCount] = {{"AmpSheet", "AmpRichEdit", "Amplitude Distr.", 1000},
-                                        {"StatSheet", "StatRichEdit", "Statistic Distr.", 1000},
-                                        {"LocDynSheet", "LocDynRichEdit", "Local/Dynamic", 1000},
-                                        {"HoldsSheet", "HoldsRichEdit", " Pressure holds", 700},
-                                        {"MonpacSheet", "MonpacRichEdit", "   MONPAC+   ", 1000}};
+    const PageLayout pages[kPageCount] = {{"AmpSheet", "AmpRichEdit", "Amplitude Distr.", 1000},
+                                          {"StatSheet", "StatRichEdit", "Statistic Distr.", 1000},
+                                          {"LocDynSheet", "LocDynRichEdit", "Local/Dynamic", 1000},
+                                          {"HoldsSheet", "HoldsRichEdit", " Pressure holds", 700},
+                                          {"MonpacSheet", "MonpacRichEdit", "   MONPAC+   ", 1000}};
     for (int i = 0; i < kPageCount; ++i) {
         auto* sheet = new QWidget(pages_);
-        sheet->setObjectName(QString::fromLatin1(specs[i].sheet));
+        sheet->setObjectName(QString::fromLatin1(pages[i].sheet));
         auto* l = new QVBoxLayout(sheet);
         l->setContentsMargins(0, 0, 0, 0);
-        views_[static_cast<std::size_t>(i)] = TableView(sheet, specs[i].view, specs[i].tabTwips);
+        views_[static_cast<std::size_t>(i)] = TableView(sheet, pages[i].view, pages[i].tabTwips);
         l->addWidget(views_[static_cast<std::size_t>(i)]);
-        pages_->addTab(sheet, QString::fromLatin1(specs[i].caption));
+        pages_->addTab(sheet, QString::fromLatin1(pages[i].caption));
     }
     chart_ = new TZipChartView(doc.Options().colorScheme, pages_);
     chart_->setObjectName(QStringLiteral("ZipSheet"));

@@ -162,9 +162,9 @@ QString MemoryText(bool systemLoad) {
 
 }  // namespace
 
-TAboutBox::TAboutBox(const AboutBoxSpec& spec, QWidget* parent) : QDialog(parent) {
-    setObjectName(QString::fromLatin1(spec.section));
-    setWindowTitle(QString::fromUtf8(spec.caption));
+TAboutBox::TAboutBox(const AboutBoxDesc& desc, QWidget* parent) : QDialog(parent) {
+    setObjectName(QString::fromLatin1(desc.section));
+    setWindowTitle(QString::fromUtf8(desc.caption));
     auto* grid = new QGridLayout;
     int row = 0;
     if (const QIcon icon = QApplication::windowIcon(); !icon.isNull()) {
@@ -174,9 +174,9 @@ TAboutBox::TAboutBox(const AboutBoxSpec& spec, QWidget* parent) : QDialog(parent
     }
     grid->addWidget(NamedLabel(this, "LabelCopyright", "AE Lumetra"), row++, 1, 1, 2);
     // The program name is a message of the language file, so each program keeps its own.
-    const std::string translated = LangText(spec.nameKey);
-    const bool known = LanguageFileLoaded() && translated != "[" + std::string(spec.nameKey) + "]";
-    auto* name = new QLabel(known ? QString::fromStdString(translated) : QString::fromUtf8(spec.name), this);
+    const std::string translated = LangText(desc.nameKey);
+    const bool known = LanguageFileLoaded() && translated != "[" + std::string(desc.nameKey) + "]";
+    auto* name = new QLabel(known ? QString::fromStdString(translated) : QString::fromUtf8(desc.name), this);
     name->setObjectName(QStringLiteral("ProgramName"));
     QFont bold = name->font();
     bold.setBold(true);
@@ -187,7 +187,7 @@ TAboutBox::TAboutBox(const AboutBoxSpec& spec, QWidget* parent) : QDialog(parent
     build->setObjectName(QStringLiteral("Version"));
     grid->addWidget(build, row++, 2);
     grid->addWidget(NamedLabel(this, "LabelMemory", "Memory Used :"), row, 1);
-    auto* memory = new QLabel(MemoryText(spec.systemMemoryLoad), this);
+    auto* memory = new QLabel(MemoryText(desc.systemMemoryLoad), this);
     memory->setObjectName(QStringLiteral("MemoryUsed"));
     grid->addWidget(memory, row++, 2);
     auto* ok = NamedButton(this, "ButtonOK", "OK");
@@ -200,8 +200,8 @@ TAboutBox::TAboutBox(const AboutBoxSpec& spec, QWidget* parent) : QDialog(parent
     KeepTitleVisible(this);
 }
 
-void ShowAboutBox(const AboutBoxSpec& spec, QWidget* owner) {
-    TAboutBox box(spec, owner);
+void ShowAboutBox(const AboutBoxDesc& desc, QWidget* owner) {
+    TAboutBox box(desc, owner);
     ExecPlaced(box, owner);
 }
 

@@ -67,7 +67,7 @@ private:
 QString ProgramVersion();
 
 // What differs between the programs' about boxes.
-struct AboutBoxSpec {
+struct AboutBoxDesc {
     const char* section;      // language-file section and object name: "AboutBox", "ConvAboutBox"
     const char* caption;      // built-in caption
     const char* nameKey;      // [Messages] key of the program name (its translation)
@@ -82,10 +82,10 @@ struct AboutBoxSpec {
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(const AboutBoxSpec& spec, QWidget* parent = nullptr);
+    explicit TAboutBox(const AboutBoxDesc& desc, QWidget* parent = nullptr);
 };
 
 // The about box, modal, placed over owner.
-void ShowAboutBox(const AboutBoxSpec& spec, QWidget* owner);
+void ShowAboutBox(const AboutBoxDesc& desc, QWidget* owner);
 
 }  // namespace ae::ui

@@ -98,22 +98,22 @@ bool QtUserPrompt::AskYesNoWarning(const std::string& caption, const std::string
 }
 
 int QtUserPrompt::Choose(const std::string& caption, const std::vector<std::string>& options, int initial) {
-    ChoiceDialogSpec spec;
-    spec.caption = Q(caption);
-    for (const auto& o : options) spec.items << Q(o);
-    spec.initial = initial;
-    return ShowChoiceDialog(spec, parent_);
+    ChoiceDialogDesc desc;
+    desc.caption = Q(caption);
+    for (const auto& o : options) desc.items << Q(o);
+    desc.initial = initial;
+    return ShowChoiceDialog(desc, parent_);
 }
 
-int ShowChoiceDialog(const ChoiceDialogSpec& spec, QWidget* owner) {
-    if (ChoiceHook()) return ChoiceHook()(spec.caption, spec.items, spec.initial);
+int ShowChoiceDialog(const ChoiceDialogDesc& desc, QWidget* owner) {
+    if (ChoiceHook()) return ChoiceHook()(desc.caption, desc.items, desc.initial);
     QDialog dialog(owner);
-    if (spec.section) dialog.setObjectName(QString::fromLatin1(spec.section));
+    if (desc.section) dialog.setObjectName(QString::fromLatin1(desc.section));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* group = new TRadioGroup(spec.groupCaption, spec.items, &dialog);
+    auto* group = new TRadioGroup(desc.groupCaption, desc.items, &dialog);
     group->setObjectName(QStringLiteral("RadioGroupChoice"));
-    group->setColumns(spec.columns);
-    group->setItemIndex(spec.initial);
+    group->setColumns(desc.columns);
+    group->setItemIndex(desc.initial);
     layout->addWidget(group);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -121,15 +121,15 @@ int ShowChoiceDialog(const ChoiceDialogSpec& spec, QWidget* owner) {
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     buttons->addWidget(ok);
-    if (spec.withCancel) {
+    if (desc.withCancel) {
         auto* cancel = NamedButton(&dialog, "ButtonCancel", "&Cancel");
         QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
         buttons->addWidget(cancel);
     }
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    if (spec.section) LocalizeForm(&dialog);
-    dialog.setWindowTitle(spec.caption);
+    if (desc.section) LocalizeForm(&dialog);
+    dialog.setWindowTitle(desc.caption);
     KeepTitleVisible(&dialog);
     return ExecPlaced(dialog, owner) == QDialog::Accepted ? group->itemIndex() : -1;
 }

@@ -44,7 +44,7 @@ QMessageBox::StandardButton MessageBoxWithText(const QString& text, const std::s
 // A modal choice among radio items, placed over its owner: OK (default) and optionally Cancel.
 // Child names, the language-file keys when `section` is given: "RadioGroupChoice",
 // "ButtonOK", "ButtonCancel".
-struct ChoiceDialogSpec {
+struct ChoiceDialogDesc {
     QString caption;
     QStringList items;
     int initial = 0;
@@ -54,7 +54,7 @@ struct ChoiceDialogSpec {
     const char* section = nullptr;  // object name and language-file section; null: not translated
 };
 // The chosen index, or -1 when the dialog is closed without OK.
-int ShowChoiceDialog(const ChoiceDialogSpec& spec, QWidget* owner);
+int ShowChoiceDialog(const ChoiceDialogDesc& desc, QWidget* owner);
 
 // Answers choice dialogs instead of showing them (window tests); empty restores the dialog.
 using ChoiceHandler = std::function<int(const QString& caption, const QStringList& options, int initial)>;

@@ -4,7 +4,7 @@
 
 namespace ae::ui {
 
-inline constexpr AboutBoxSpec kVeltisAboutBox{"AboutBox", "About...", "StrAboutVeltis", "Veltis", true};
+inline constexpr AboutBoxDesc kVeltisAboutBox{"AboutBox", "About...", "StrAboutVeltis", "Veltis", true};
 
 inline void ShowVeltisAbout(QWidget* owner) { ShowAboutBox(kVeltisAboutBox, owner); }
 
