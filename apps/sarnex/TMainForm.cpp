@@ -457,7 +457,7 @@ void TMainForm::UpdateReportControls(bool fromMakeReport) {
 }
 
 void TMainForm::SetGridTitles() {
-    const QString minMax[] = {ui::LangTextQ("MSG_PAR"), QStringLiteral("Min"), QStringLiteral("Max")};
+    const QString minMax[] = {ui::LangTextQ("MSG_PAR"), ui::LangTextQ("MSG_MIN"), ui::LangTextQ("MSG_MAX")};
     const QString eq[] = {ui::LangTextQ("MSG_PAR_Y"), QStringLiteral("="), QStringLiteral("a *"),
                           ui::LangTextQ("MSG_PAR_X"), QStringLiteral("+ b")};
     for (int w = 0; w < 4; ++w) {
