@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "base/Platform.h"
 
@@ -41,29 +42,31 @@ std::uint64_t BlockIO::Remaining() {
     return pos_ < size ? size - pos_ : 0;
 }
 
+void BlockIO::PageFree::operator()(std::uint8_t* p) const {
+    ::operator delete[](p, std::align_val_t(kPageSize));
+}
+
+// A page-aligned buffer of at least `bytes`; the old contents are not kept.
+void BlockIO::Reserve(std::size_t bytes) {
+    if (capacity_ >= bytes) return;
+    buf_.reset();
+    buf_.reset(static_cast<std::uint8_t*>(::operator new[](bytes, std::align_val_t(kPageSize))));
+    capacity_ = bytes;
+}
+
 bool BlockIO::Fill(std::size_t need) {
-    // Keep the bytes from pos_ on when they are in the buffer, read the rest.
-    std::size_t keep = 0;
-    if (pos_ >= bufStart_ && pos_ < bufStart_ + bufLen_) {
-        keep = static_cast<std::size_t>(bufStart_ + bufLen_ - pos_);
-    }
-    // A block, or the whole rest of a smaller file.
+    // Read from the page the position lies in: the bytes of a record cut by the last block
+    // are read again instead of moved, and the read lands page to page.
+    const std::uint64_t start = pos_ & ~static_cast<std::uint64_t>(kPageSize - 1);
+    const std::size_t lead = static_cast<std::size_t>(pos_ - start);
     const std::uint64_t size = FileSize();
-    const std::uint64_t rest = size > pos_ ? size - pos_ : 0;
-    const std::size_t want = std::max(need, static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_, rest)));
-    if (capacity_ < want) {
-        auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(want);
-        if (keep) std::memcpy(bigger.get(), buf_.get() + (pos_ - bufStart_), keep);
-        buf_ = std::move(bigger);
-        capacity_ = want;
-    } else if (keep) {
-        std::memmove(buf_.get(), buf_.get() + (pos_ - bufStart_), keep);
-    }
-    bufStart_ = pos_;
-    bufLen_ = keep;
-    if (std::fseek(file_, static_cast<long>(pos_ + keep), SEEK_SET) != 0) return bufLen_ >= need;
-    bufLen_ += std::fread(buf_.get() + keep, 1, capacity_ - keep, file_);
-    return bufLen_ >= need;
+    const std::uint64_t rest = size > start ? size - start : 0;
+    Reserve(std::max(lead + need, static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_, rest))));
+    bufStart_ = start;
+    bufLen_ = 0;
+    if (std::fseek(file_, static_cast<long>(start), SEEK_SET) != 0) return false;
+    bufLen_ = std::fread(buf_.get(), 1, capacity_, file_);
+    return bufLen_ >= lead + need;
 }
 
 const std::uint8_t* BlockIO::TakeSlow(std::size_t n) {
@@ -93,10 +96,7 @@ void BlockIO::WriteSlow(const void* src, std::size_t n) {
         size_ = -1;
         std::fseek(file_, static_cast<long>(pos_), SEEK_SET);
     }
-    if (capacity_ < blockSize_) {
-        buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(blockSize_);
-        capacity_ = blockSize_;
-    }
+    Reserve(blockSize_);
     const auto* s = static_cast<const std::uint8_t*>(src);
     if (bufLen_ + n > capacity_) Flush();
     if (n >= capacity_) {

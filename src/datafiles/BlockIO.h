@@ -1,6 +1,8 @@
 #pragma once
 // Bounded block buffer over a C stream that the caller owns. A reader takes whole records
 // out of 1 MiB blocks; a writer gathers bytes and hands them to the stream a block at a time.
+// The buffer starts on a page and reads start at page offsets of the file, so that the
+// kernel copies whole aligned pages.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@ namespace ae {
 class BlockIO {
 public:
     static constexpr std::size_t kBlockSize = 1u << 20;
+    static constexpr std::size_t kPageSize = 4096;
 
     explicit BlockIO(std::FILE* file, std::size_t blockSize = kBlockSize);
     ~BlockIO();  // hands pending written bytes to the stream
@@ -67,10 +70,15 @@ private:
     const std::uint8_t* TakeSlow(std::size_t n);
     void WriteSlow(const void* src, std::size_t n);
     bool Fill(std::size_t need);
+    void Reserve(std::size_t bytes);
+
+    struct PageFree {
+        void operator()(std::uint8_t* p) const;
+    };
 
     std::FILE* file_;
     std::size_t blockSize_;
-    std::unique_ptr<std::uint8_t[]> buf_;
+    std::unique_ptr<std::uint8_t[], PageFree> buf_;
     std::size_t capacity_ = 0;
     std::uint64_t bufStart_ = 0;   // file offset of buf_[0] (reading)
     std::size_t bufLen_ = 0;       // valid bytes in buf_ (reading) or pending bytes (writing)
