@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree, extracts it (nothing is installed on the
 # machine) and checks what a user gets: the programs find their shipped files in the data
-# folder, the desktop entries, the MIME type and the manual page are valid.
+# folder, the desktop entries, the MIME type and the manual pages are valid.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -50,6 +50,10 @@ update-mime-database "$work/mime"
 page=$(MANWIDTH=100 man -l "$usr/share/man/man1/lumetra.1.gz" 2>&1)
 for c in info list stats save filter convert render synth; do
     grep -q "lumetra $c" <<<"$page" || fail "manual page lacks $c"
+done
+for p in veltan sarnex pelkor tavrin; do
+    page=$(MANWIDTH=100 man -l "$usr/share/man/man1/$p.1.gz" 2>&1) || fail "$p has no manual page"
+    grep -q "$p --version" <<<"$page" || fail "$p manual page: $page"
 done
 
 if command -v lintian >/dev/null; then
