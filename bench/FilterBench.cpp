@@ -7,6 +7,7 @@
 //   bench_filter disp|spartan hits|events|mech SOURCE DEST
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -270,6 +271,13 @@ int main(int argc, char** argv) {
     d.treatment = how == "hits" ? Treatment::kHits : how == "events" ? Treatment::kEvents : Treatment::kMech;
     Source in(argv[3]);
     Destination out(argv[4]);
+    // Room for every marker hit the file can hold (a DiSP hit with a channel takes 10 bytes
+    // at least); pages stay untouched until written.
+    if (d.treatment == Treatment::kMech) {
+        struct stat st {};
+        if (stat(argv[3], &st) != 0) Die(argv[3]);
+        d.starts.reserve(static_cast<std::size_t>(st.st_size) / (format == "disp" ? 10 : 32) + 1);
+    }
     if (format == "disp") {
         if (d.treatment == Treatment::kMech) PassDisp<true>(in, nullptr, d);
         PassDisp<false>(in, &out, d);

@@ -70,6 +70,10 @@ struct AEquationFilterRec : AFilterRec {
         const double y = static_cast<double>(file.GetParam(parameterY));
         const double rhs = static_cast<double>(file.GetParam(parameter) * static_cast<long double>(a) +
                                                static_cast<long double>(b));
+        return Compare(token, y, rhs);
+    }
+    // y compared with the right side by the token ("=" exactly).
+    static bool Compare(int token, double y, double rhs) {
         switch (token) {
             case kTokEqual: return y == rhs;
             case kTokGreater: return y > rhs;

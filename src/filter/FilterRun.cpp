@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <type_traits>
-
 
 #include "base/AtomicFile.h"
 #include "base/Platform.h"
@@ -17,6 +15,7 @@
 #include "datafiles/LMDataSet.h"
 #include "datafiles/SDFile.h"
 #include "filter/AFilter.h"
+#include "filter/CompiledFilter.h"
 #include "shell/LangText.h"
 #include "shell/UserPrompt.h"
 
@@ -68,47 +67,276 @@ bool SamePath(const fs::path& a, const fs::path& b, const std::string& ta, const
     return fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
-// Records of the source as CountRecords counts them, taken from the filter pass itself where
-// the format allows: a DiSP file counts every message, also those after the end message; a
-// Spartan 3000 file its known records up to the end record.
-struct RecordCounter {
-    std::int64_t n = 0;
-    template <class File>
-    void Seen(File&) { ++n; }
-    void Seen(SDFile& in) { n += in.IsKnownRecord() ? 1 : 0; }
-    template <class File>
-    void Rest(File&) {}
-    void Rest(LDFile& in) { n += in.SkipRemainingMessages(); }
+// Event classification of hit times against the first hit of the current event, as the
+// readers' ClassifyTime does it.
+struct EventClock {
+    std::uint64_t mpt = 0;
+    std::uint64_t lock = 0;
+    std::uint64_t start = 0;
+    int Classify(std::uint64_t t) {
+        if (t < start) throw ELMData(ELMData::kTimeBackwards, AETime::FromTicks(t));
+        const std::uint64_t d = t - start;
+        if (d <= mpt) return 1;
+        if (d <= lock) return 2;
+        start = t;
+        return 0;
+    }
 };
-// Whole ticks of the current record's time: TicksOf(GetTime()), read from the record itself
-// where the format has its time in ticks.
-std::uint64_t TimeTicks(const LDFile& in) { return in.MessageTime().Ticks(); }
-std::uint64_t TimeTicks(const SDFile& in) { return in.RecordTime().Ticks(); }
-std::uint64_t TimeTicks(AWDiskFile& in) { return TicksOf(in.GetTime()); }
 
-void Append(LDFile& out, const LDFile& in) { out.AppendFrom(in); }
-void Append(SDFile& out, const SDFile& in) { out.AppendFrom(in); }
-void Append(AWDiskFile& out, AWDiskFile& in) { out.Append(in); }
+// The source through the data-file interface: any format class.
+class InterfaceSource {
+public:
+    InterfaceSource(AWDiskFile& in, AWDiskFile& out, AFilter& filter) : in_(in), out_(out), filter_(filter) {}
+    std::int64_t CountUpFront() { return in_.CountRecords(); }
+    void Count(std::int64_t&) {}
+    void CountRest(std::int64_t&) {}
+    void Restart() {
+        in_.SeekFirstRecord();
+        out_.SeekFirstRecord();
+    }
+    void SetTimeWindows(std::uint64_t mpt, std::uint64_t lock) {
+        in_.SetTimeWindows(AETime::FromTicks(mpt), AETime::FromTicks(lock));
+    }
+    bool Next() { return in_.ReadNext(); }
+    bool IsHit() { return in_.IsHit(); }
+    bool IsParametric() { return in_.IsParametric(); }
+    bool IsWaveform() { return in_.IsWaveform(); }
+    bool IsKnownRecord() { return in_.IsKnownRecord(); }
+    bool IsEndOfData() { return in_.IsEndOfData(); }
+    int ClassifyTime() { return in_.ClassifyTime(); }
+    std::uint64_t Ticks() { return TicksOf(in_.GetTime()); }
+    bool ExpressionTrue() { return filter_.ExpressionTrue(in_); }
+    bool PassesHit() { return filter_.PassesHit(in_); }
+    void Append() { out_.Append(in_); }
+    std::uint64_t Position() const { return in_.Position(); }
+    std::uint64_t Size() { return in_.StreamSize(); }
 
-template <class File>
-constexpr bool kCountsInPass = std::is_same_v<File, LDFile> || std::is_same_v<File, SDFile>;
+private:
+    AWDiskFile& in_;
+    AWDiskFile& out_;
+    AFilter& filter_;
+};
 
-// The passes of a run over one reader class; File is a final format class (calls bind
-// directly) or AWDiskFile. Progress runs over the bytes of the source, once per pass.
-template <class File>
-void FilterPasses(File& in, File& out, AFilter& filter, const RunStepHook& hook, Progress* progress,
+// Writer bookkeeping of the appended records, handed to the writer object before Finish.
+struct AppendTotals {
+    std::int32_t records = 0;
+    std::int32_t coded = 0;
+    AETime first{}, last{}, latest{};
+    void Note(bool hasTime, AETime t) {
+        if (hasTime) {
+            latest = t;
+            if (first.IsZero()) first = last = t;
+            if (t > last) last = t;
+        }
+        ++records;
+    }
+    void HandTo(AWDiskFile& writer) const {
+        writer.recordsWritten = records;
+        writer.codedRecordsWritten = coded;
+        writer.firstTime = first;
+        writer.lastTime = last;
+        writer.appendTime = latest;
+    }
+};
+
+// The source records straight from a page-aligned block buffer, the hits tested by the
+// compiled filter on the record bytes, and the kept records through a block buffer of their
+// own into the destination. Format gives the record framing and kinds.
+template <class Format>
+class BlockSource {
+public:
+    BlockSource(std::FILE* in, std::FILE* out, const AFilter& filter)
+        : in_(in), out_(out), test_(filter) {
+        Restart();
+    }
+    std::int64_t CountUpFront() { return 0; }
+    void Count(std::int64_t& n) { n += format_.Counts(view_) ? 1 : 0; }
+    void CountRest(std::int64_t& n) { n += format_.CountRest(in_); }
+    void Restart() {
+        in_.Seek(Format::kFirstRecord);
+        out_.Seek(Format::kFirstRecord);
+        format_.Restart();
+        Compile();
+    }
+    void SetTimeWindows(std::uint64_t mpt, std::uint64_t lock) {
+        clock_.mpt = mpt;
+        clock_.lock = lock;
+    }
+    bool Next() {
+        if (!format_.Take(in_, bytes_, size_)) return false;
+        view_ = format_.View(bytes_, size_, need_);
+        if (format_.NewLayout(view_, bytes_, size_)) Compile();
+        return true;
+    }
+    bool IsHit() const { return Format::IsHit(view_); }
+    bool IsParametric() const { return Format::IsParametric(view_); }
+    bool IsWaveform() const { return Format::IsWaveform(view_); }
+    bool IsKnownRecord() const { return Format::IsKnownRecord(view_); }
+    bool IsEndOfData() const { return Format::IsEndOfData(view_); }
+    int ClassifyTime() { return clock_.Classify(Ticks()); }
+    std::uint64_t Ticks() const { return AETime::FromBytes(view_ + 1).Ticks(); }
+    bool ExpressionTrue() const { return test_.ExpressionTrue(view_); }
+    bool PassesHit() const { return test_.PassesHit(view_); }
+    void Append() {
+        totals_.Note(Format::HasTime(view_), AETime::FromBytes(view_ + 1));
+        totals_.coded += Format::IsCoded(view_) ? 1 : 0;
+        out_.Write(bytes_, size_);
+    }
+    std::uint64_t Position() const { return in_.Tell(); }
+    std::uint64_t Size() { return in_.FileSize(); }
+    // Hands every written byte to the stream and the totals to the writer object.
+    bool Finish(AWDiskFile& writer) {
+        totals_.HandTo(writer);
+        return out_.Flush();
+    }
+
+private:
+    void Compile() {
+        test_.Compile(format_.Layout());
+        need_ = std::max(Format::kDirectBytes, test_.Need());
+    }
+
+    BlockIO in_;
+    BlockIO out_;
+    Format format_;
+    CompiledFilter test_;
+    EventClock clock_;
+    AppendTotals totals_;
+    const std::uint8_t* bytes_ = nullptr;  // the record as stored
+    std::size_t size_ = 0;
+    const std::uint8_t* view_ = nullptr;   // the record from its first byte, need_ bytes readable
+    std::size_t need_ = 0;
+};
+
+// Spartan 3000: fixed 32-byte records after the header; every field lies inside the record.
+struct SpartanFormat {
+    static constexpr std::uint64_t kFirstRecord = SDFile::kHeaderSize;
+    static constexpr std::size_t kDirectBytes = SDFile::kRecordSize;
+    RecordLayout layout = RecordLayout::Spartan();
+
+    void Restart() {}
+    const RecordLayout& Layout() const { return layout; }
+    bool Take(BlockIO& in, const std::uint8_t*& bytes, std::size_t& size) {
+        bytes = in.Take(SDFile::kRecordSize);
+        size = SDFile::kRecordSize;
+        return bytes != nullptr;
+    }
+    const std::uint8_t* View(const std::uint8_t* bytes, std::size_t, std::size_t) { return bytes; }
+    bool NewLayout(const std::uint8_t*, const std::uint8_t*, std::size_t) { return false; }
+    static bool Counts(const std::uint8_t* r) { return IsKnownRecord(r); }
+    static std::int64_t CountRest(BlockIO&) { return 0; }
+
+    static bool IsHit(const std::uint8_t* r) { return r[0] == SDFile::kCodeHit; }
+    static bool IsParametric(const std::uint8_t* r) {
+        return r[0] == SDFile::kCodeParametric || r[0] == SDFile::kCodeDemandParametric;
+    }
+    static bool IsWaveform(const std::uint8_t*) { return false; }
+    static bool HasTime(const std::uint8_t* r) { return SDFile::CodeHasTime(r[0]); }
+    static bool IsKnownRecord(const std::uint8_t* r) {
+        return r[0] == SDFile::kCodeEnd || r[0] == SDFile::kCodeComment || HasTime(r);
+    }
+    static bool IsEndOfData(const std::uint8_t* r) { return r[0] == SDFile::kCodeEnd; }
+    static bool IsCoded(const std::uint8_t* r) { return r[0] != SDFile::kCodeEnd; }
+};
+
+// DiSP family: a 16-bit length, then the message; a message shorter than the bytes a test
+// reads is read from a copy that is zero past its end. A hardware setup brings the layout of
+// the hits that follow.
+struct DispFormat {
+    static constexpr std::uint64_t kFirstRecord = 0;
+    static constexpr std::size_t kDirectBytes = LDFile::kDirectBytes;
+    // The farthest byte a compiled read of a hit can reach: ID, time, channel, 255 four-byte
+    // features, then the parametric number and value.
+    static constexpr std::size_t kMaxReadBytes = 8 + 4 * 255 + 3;
+    RecordLayout layout = RecordLayout::Disp();
+    std::array<std::uint8_t, kMaxReadBytes> padded{};
+    std::uint16_t paddedLength = 0;
+
+    void Restart() { layout = RecordLayout::Disp(); }
+    const RecordLayout& Layout() const { return layout; }
+    // The next whole message, its length bytes included; false at the end of the file, on a
+    // short read and after a length above the limit, which ends the file.
+    static bool Take(BlockIO& in, const std::uint8_t*& bytes, std::size_t& size) {
+        if (const std::uint8_t* head = in.Peek(2)) {
+            const std::size_t length = le16(head);
+            if (length <= LDFile::kMaxMessage && in.Peek(2 + length)) {
+                size = 2 + length;
+                bytes = in.Take(size);
+                return true;
+            }
+        }
+        const std::uint8_t* head = in.Take(2);
+        if (!head) return false;
+        const std::size_t length = le16(head);
+        if (length > LDFile::kMaxMessage) {
+            in.Seek(in.FileSize());
+            return false;
+        }
+        in.Seek(in.Tell() - 2);
+        size = 2 + length;
+        bytes = in.Take(size);
+        return bytes != nullptr;
+    }
+    const std::uint8_t* View(const std::uint8_t* bytes, std::size_t size, std::size_t need) {
+        const std::size_t length = size - 2;
+        if (length >= need) return bytes + 2;
+        CopyZeroPadded(padded.data(), bytes + 2, static_cast<std::uint16_t>(length), paddedLength);
+        return padded.data();
+    }
+    // The hit definitions embedded in a hardware setup: a 16-bit size, then the message, from
+    // offset 4; one that would run past the setup ends the walk.
+    bool NewLayout(const std::uint8_t* view, const std::uint8_t* bytes, std::size_t size) {
+        if (view[0] != LDFile::kIdHardwareSetup) return false;
+        const std::uint8_t* m = bytes + 2;
+        const std::size_t length = size - 2;
+        bool changed = false;
+        for (std::size_t c = 4; c + 2 <= length;) {
+            const std::size_t n = le16(m + c);
+            c += 2;
+            if (n > length - c) break;
+            if (n > 0 && m[c] == LDFile::kIdHitDefinition) {
+                layout = RecordLayout::DispDefinition(m + c, n);
+                changed = true;
+            }
+            c += n;
+        }
+        return changed;
+    }
+    static bool Counts(const std::uint8_t*) { return true; }
+    // Messages after the end of the data still count as records of the file.
+    static std::int64_t CountRest(BlockIO& in) {
+        std::int64_t n = 0;
+        const std::uint8_t* bytes;
+        std::size_t size;
+        while (Take(in, bytes, size)) ++n;
+        return n;
+    }
+
+    static bool IsHit(const std::uint8_t* m) { return m[0] == LDFile::kIdHit; }
+    static bool IsParametric(const std::uint8_t* m) {
+        return m[0] == LDFile::kIdParametric || m[0] == LDFile::kIdDemandParametric;
+    }
+    static bool IsWaveform(const std::uint8_t* m) { return m[0] == LDFile::kIdWaveform; }
+    static bool HasTime(const std::uint8_t* m) { return LDFile::IdHasTime(m[0]); }
+    static bool IsKnownRecord(const std::uint8_t*) { return true; }
+    static bool IsEndOfData(const std::uint8_t* m) { return m[0] == LDFile::kIdTestAbort; }
+    static bool IsCoded(const std::uint8_t*) { return false; }
+};
+
+// The passes of a run over one source. Progress runs over the bytes of the source, once per
+// pass.
+template <class Source>
+void FilterPasses(Source& in, const AFilter& filter, const RunStepHook& hook, Progress* progress,
                   FilterRunResult& result) {
     auto step = [&hook](RunStep s) {
         if (hook) hook(s);
     };
-    RecordCounter counter;
-    if constexpr (!kCountsInPass<File>) counter.n = in.CountRecords();
+    std::int64_t records = in.CountUpFront();
     step(RunStep::kCounted);
-    in.SeekFirstRecord();
-    out.SeekFirstRecord();
+    in.Restart();
 
     const int passes = filter.treatment == kTreatInterference ? 2 : 1;
-    const std::uint64_t size = std::max<std::uint64_t>(in.StreamSize(), 1);
+    const std::uint64_t size = std::max<std::uint64_t>(in.Size(), 1);
     const std::uint64_t total = size * static_cast<std::uint64_t>(passes);
     std::uint64_t done = 0;
     std::uint64_t passBase = 0;
@@ -123,61 +351,56 @@ void FilterPasses(File& in, File& out, AFilter& filter, const RunStepHook& hook,
     // counts the records.
     auto pass = [&](auto&& hitDecision, bool write, bool count) {
         bool end = false;
-        for (bool more = in.ReadNext(); more; more = in.ReadNext()) {
+        while (in.Next()) {
             if (hook) hook(RunStep::kRecord);
-            if constexpr (kCountsInPass<File>) {
-                if (count) counter.Seen(in);
-            }
+            if (count) in.Count(records);
             if (progress && ++done % kProgressStep == 0)
                 progress->Report(std::min(passBase + in.Position(), total), total);
             if (in.IsHit()) {
-                if (hitDecision() && write) Append(out, in);
+                if (hitDecision() && write) in.Append();
             } else if (write && keepNonHit()) {
-                Append(out, in);
+                in.Append();
             }
             if (in.IsEndOfData()) {
                 end = true;
                 break;
             }
         }
-        if constexpr (kCountsInPass<File>) {
-            if (count) counter.Rest(in);
-        }
+        if (count) in.CountRest(records);
         passBase += size;
         return end;
     };
 
     if (filter.treatment == kTreatEvents) {
-        in.SetTimeWindows(AETime::FromTicks(std::uint64_t{filter.mpt} * kTicksPerMicrosecond),
-                          AETime::FromTicks(std::uint64_t{filter.lock} * kTicksPerMicrosecond));
+        in.SetTimeWindows(std::uint64_t{filter.mpt} * kTicksPerMicrosecond,
+                          std::uint64_t{filter.lock} * kTicksPerMicrosecond);
         bool verdict = false;
         result.endFlag = pass([&] {
             switch (in.ClassifyTime()) {
-                case 0: return verdict = filter.PassesHit(in);
+                case 0: return verdict = in.PassesHit();
                 case 1: return verdict;
                 default: return false;
             }
         }, true, true);
     } else if (filter.treatment == kTreatInterference) {
-        in.SetTimeWindows(AETime::FromTicks(kTicksPerMicrosecond), AETime::FromTicks(kTicksPerMicrosecond));
+        in.SetTimeWindows(kTicksPerMicrosecond, kTicksPerMicrosecond);
         const std::uint64_t backTicks = std::uint64_t{filter.back} * kTicksPerMicrosecond;
         const std::uint64_t length = backTicks + std::uint64_t{filter.forward} * kTicksPerMicrosecond;
         StartList starts;
         pass([&] {
             in.ClassifyTime();
-            if (filter.ExpressionTrue(in)) {
-                const std::uint64_t t = TimeTicks(in);
+            if (in.ExpressionTrue()) {
+                const std::uint64_t t = in.Ticks();
                 starts.Push(AETime::FromTicks(t > backTicks ? t - backTicks : 0));
             }
             return false;
         }, false, true);
         step(RunStep::kSecondPass);
-        in.SeekFirstRecord();
-        out.SeekFirstRecord();
+        in.Restart();
         std::size_t j = 0;
         const bool included = filter.excluded == 0;
         result.endFlag = pass([&] {
-            const std::uint64_t t = TimeTicks(in);
+            const std::uint64_t t = in.Ticks();
             bool inside = false;
             for (std::size_t i = j; i < starts.size(); ++i) {
                 const std::uint64_t s = starts[i];
@@ -191,9 +414,9 @@ void FilterPasses(File& in, File& out, AFilter& filter, const RunStepHook& hook,
             return inside == included;
         }, true, false);
     } else {
-        result.endFlag = pass([&] { return filter.PassesHit(in); }, true, true);
+        result.endFlag = pass([&] { return in.PassesHit(); }, true, true);
     }
-    result.sourceRecords = counter.n;
+    result.sourceRecords = records;
     if (progress) progress->Report(total, total);
 }
 
@@ -265,21 +488,23 @@ FilterRunResult RunFilter(AFilter& filter, const FilterRunOptions& options, User
     if (!reader->CanBeFiltered()) Fail("ERR_FILE_CANT_BE_FILTER");
 
     FilterRunResult result;
-    auto* ldIn = dynamic_cast<LDFile*>(reader.get());
-    auto* ldOut = dynamic_cast<LDFile*>(writer.get());
-    auto* sdIn = dynamic_cast<SDFile*>(reader.get());
-    auto* sdOut = dynamic_cast<SDFile*>(writer.get());
-    if (ldIn && ldOut) {
-        FilterPasses(*ldIn, *ldOut, filter, hook, progress, result);
-    } else if (sdIn && sdOut) {
-        FilterPasses(*sdIn, *sdOut, filter, hook, progress, result);
+    bool flushed = true;
+    if (dynamic_cast<LDFile*>(reader.get())) {
+        BlockSource<DispFormat> in(src.f, file.Stream(), filter);
+        FilterPasses(in, filter, hook, progress, result);
+        flushed = in.Finish(*writer);
+    } else if (dynamic_cast<SDFile*>(reader.get())) {
+        BlockSource<SpartanFormat> in(src.f, file.Stream(), filter);
+        FilterPasses(in, filter, hook, progress, result);
+        flushed = in.Finish(*writer);
     } else {
-        FilterPasses(*reader, *writer, filter, hook, progress, result);
+        InterfaceSource in(*reader, *writer, filter);
+        FilterPasses(in, filter, hook, progress, result);
     }
     writer->Finish();
     result.written = writer->recordsWritten;
     step(RunStep::kFinished);
-    const bool flushed = writer->FlushWrites();
+    flushed = writer->FlushWrites() && flushed;
     writer.reset();
     reader.reset();
     if (!flushed || std::fflush(file.Stream()) != 0 || std::ferror(file.Stream()) != 0)
