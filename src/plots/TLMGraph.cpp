@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "diagrams/Binning.h"
+#include "diagrams/ParallelRuns.h"
 #include "evaluation/ATestSetup.h"
 #include "selection/TCommonData.h"
 #include "shell/AOptions.h"
@@ -229,8 +230,8 @@ void TLMGraph::DrawSeparators(QImage& img, QPainter& p) {
     const TCommonData& cd = *ctx_.common;
     p.setPen(QPen(Color(kClrBorder), 1));
     const int w = img.width(), h = img.height();
-    if (y() + h + ctx_.gridRows < cd.pageHeight) p.drawLine(0, h - 1, w, h - 1);
-    if (x() + w + ctx_.gridCols < cd.pageWidth) p.drawLine(w - 1, 0, w - 1, h);
+    if (placed_.y() + h + ctx_.gridRows < cd.pageHeight) p.drawLine(0, h - 1, w, h - 1);
+    if (placed_.x() + w + ctx_.gridCols < cd.pageWidth) p.drawLine(w - 1, 0, w - 1, h);
 }
 
 void TLMGraph::DrawGrid(QImage&, QPainter& p) {
@@ -432,11 +433,28 @@ void TLMGraph::DrawFrames(QImage&, QPainter& p) {
 }
 
 void TLMGraph::Redraw() {
+    if (!PrepareRedraw()) return;
+    try {
+        DrawImage();
+    } catch (...) {
+        ApplyEventCount();
+        throw;
+    }
+    FinishRedraw();
+}
+
+bool TLMGraph::PrepareRedraw() {
     Layout();
+    placed_ = pos();
+    passCounted_ = false;
     if (image.isNull()) {
         dirty = false;
-        return;
+        return false;
     }
+    return true;
+}
+
+void TLMGraph::DrawImage() {
     QPainter p(&image);
     const QColor bg = Color(kClrBackground);
     p.fillRect(image.rect(), bg);
@@ -449,11 +467,92 @@ void TLMGraph::Redraw() {
     DrawTicks(image, p);
     DrawTimeMarks(image, p);
     DrawHolds(image, p);
+}
+
+void TLMGraph::ApplyEventCount() {
+    if (!passCounted_) return;
+    passCounted_ = false;
+    if (ctx_.common && ctx_.common->dataSet) ctx_.common->dataSet->eventCount = passEvents_;
+}
+
+void TLMGraph::FinishRedraw() {
+    ApplyEventCount();
     dirty = false;
 }
 
+namespace {
+
+// True when every hit of the data set is at or after the hit before it in the file: then no
+// event scan over any of them can find time going backwards.
+bool HitsInTimeOrder(const LMDataSet& ds) {
+    const auto recs = ds.Records();
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const std::size_t pieces = (recs.size() + kPiece - 1) / kPiece;
+    // Per piece: in order inside, and the times of its first and last hit.
+    struct Piece {
+        bool ordered = true, any = false;
+        std::uint64_t first = 0, last = 0;
+    };
+    std::vector<Piece> out(pieces);
+    RunInParallel(pieces, [&](std::size_t i) {
+        Piece& p = out[i];
+        const std::size_t end = std::min(recs.size(), (i + 1) * kPiece);
+        std::uint64_t prev = 0;
+        bool ordered = true, any = false;
+        for (std::size_t r = i * kPiece; r < end; ++r) {
+            if (recs[r].kind != kHit) continue;
+            const std::uint64_t t = recs[r].time.Ticks();
+            if (!any) p.first = t;
+            ordered &= !any || t >= prev;
+            any = true;
+            prev = t;
+        }
+        p.ordered = ordered, p.any = any, p.last = prev;
+    });
+    bool any = false;
+    std::uint64_t prev = 0;
+    for (const Piece& p : out) {
+        if (!p.ordered || (any && p.any && p.first < prev)) return false;
+        if (p.any) prev = p.last, any = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RedrawPlotsTogether(const std::vector<TLMGraph*>& plots) {
+    std::vector<TLMGraph*> todo;
+    for (TLMGraph* g : plots)
+        if (g && g->NeedsRedraw()) todo.push_back(g);
+    if (todo.size() < 2) return false;
+    const TPlotContext& ctx = todo.front()->Context();
+    const LMDataSet* ds = ctx.common ? ctx.common->dataSet : nullptr;
+    if (ctx.options && ctx.options->eventView && ds && ds->IsLoaded() && !HitsInTimeOrder(*ds)) return false;
+    std::vector<TLMGraph*> ready;
+    for (TLMGraph* g : todo)
+        if (g->PrepareRedraw()) ready.push_back(g);
+    RunInParallel(ready.size(), [&](std::size_t i) { ready[i]->DrawImage(); });
+    for (TLMGraph* g : ready) g->FinishRedraw();
+    return true;
+}
+
+void RedrawPlots(const std::vector<TLMGraph*>& plots, TLMGraph** failed) {
+    if (RedrawPlotsTogether(plots)) return;
+    for (TLMGraph* g : plots) {
+        if (!g || !g->NeedsRedraw()) continue;
+        try {
+            g->Redraw();
+        } catch (...) {
+            if (failed) *failed = g;
+            throw;
+        }
+    }
+}
+
+bool TLMGraph::NeedsRedraw() const { return dirty || (ctx_.common && ctx_.common->redrawAll); }
+
 bool TLMGraph::RedrawIfNeeded() {
-    if (!dirty && !(ctx_.common && ctx_.common->redrawAll)) return false;
+    if (!NeedsRedraw()) return false;
     Redraw();
     return true;
 }
@@ -490,8 +589,14 @@ void TLMGraph::RestoreTimeRange() {
 
 void TLMGraph::paintEvent(QPaintEvent*) {
     try {
+        bool redrawn = false;
+        // The other plots of the page marked dirty with this one are about to paint as well:
+        // they are drawn together (the page's own paint does so for a redraw of all).
+        if (NeedsRedraw() && plotList && !(ctx_.common && ctx_.common->redrawAll))
+            redrawn = RedrawPlotsTogether(*plotList) && !dirty;
+        redrawn |= RedrawIfNeeded();
         // Counters such as the event count belong to the pass just drawn.
-        if (RedrawIfNeeded() && ctx_.pagePainted) ctx_.pagePainted();
+        if (redrawn && ctx_.pagePainted) ctx_.pagePainted();
     } catch (const ELMData&) {
         dirty = false;  // the page reports the time order; the image stays as far as drawn
     }
@@ -608,8 +713,11 @@ QImage TLMGraph::RenderClipboardImage() {
         DrawTicks(img, p);
         DrawLabels(img, p);
         try {
+            passCounted_ = false;
             if (Data()) DrawData(img, p);
+            ApplyEventCount();
         } catch (...) {
+            ApplyEventCount();
             schemeOverride_ = savedScheme;
             area = savedArea;
             xScale = sx, yScale = sy;

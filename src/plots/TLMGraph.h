@@ -90,6 +90,14 @@ public:
     // Errors of the data passes (records out of time order) propagate.
     bool RedrawIfNeeded();
     void Redraw();
+    bool NeedsRedraw() const;
+    // Redraw in three steps, so that the plots of a page can draw on several threads: the
+    // layout on the window thread (false when there is no image to draw into); the image,
+    // which reads the data set and the view state and writes only this plot; then, on the
+    // window thread again, the counter the data passes leave in the data set.
+    bool PrepareRedraw();
+    void DrawImage();
+    void FinishRedraw();
 
     // Value to pixel on the current axes (a log axis takes log10, 0 as 1).
     int XToPixel(double v) const;
@@ -136,11 +144,30 @@ protected:
     double Y0() const;
     int ScaledPx(double v) const { return TruncPixel(v * scale_); }
 
+    // The event count of the last data pass, for the data set's counter.
+    void StartEventCount() {
+        passCounted_ = true;
+        passEvents_ = 0;
+    }
+    void ApplyEventCount();
+
     TPlotContext& ctx_;
     double scale_ = 1.0;
+    bool passCounted_ = false;
+    std::int32_t passEvents_ = 0;
+    QPoint placed_{};  // the control's place on the page at the last layout
     int schemeOverride_ = -1;  // the clipboard scheme while copying
     QSize imageSize_{};
 };
+
+// Redraws the plots of one page that need it (null slots are skipped). The result is that of
+// redrawing them one by one in order; with more than one, the images are drawn on several
+// threads when no data pass can fail. A data pass failing on records out of time order
+// leaves the plots after it as they were and throws; `failed` then names the plot.
+void RedrawPlots(const std::vector<TLMGraph*>& plots, TLMGraph** failed = nullptr);
+// The same when they can be drawn on several threads (more than one to redraw, and no data
+// pass can fail); false, with nothing done, otherwise.
+bool RedrawPlotsTogether(const std::vector<TLMGraph*>& plots);
 
 // The program's one rubber band.
 struct TRubberBand {

@@ -75,11 +75,11 @@ QColor TLMLineGraph::CurveColor(std::uint32_t curve) const {
 }
 
 void TLMLineGraph::ComputeBins() {
-    LMDataSet* ds = Data();
+    const LMDataSet* ds = Data();
     if (!ds) return;
     const AOptions* o = ctx_.options;
     const ATestSetup* setup = ctx_.setup;
-    ds->eventCount = 0;
+    StartEventCount();
     const bool events = o && o->eventView;
     EventScan scan;
     if (events) scan.Reset(setup ? EventWindow::FromMicroseconds(setup->mpt, setup->lockout) : EventWindow{});
@@ -107,7 +107,6 @@ void TLMLineGraph::ComputeBins() {
     const double minimum = xLog ? AxisLog10(xMin) : lo;
     const int sumType = yBinSumType;
     const std::int64_t last = static_cast<std::int64_t>(binCount) - 1;
-    std::int32_t eventCount = 0;
 
     TBin* const out = bins.data();
     // Event view, time window, parametric conversion and log x are compiled out of the loop
@@ -121,7 +120,7 @@ void TLMLineGraph::ComputeBins() {
                 if (yPar) y = setup->ParP(y);
                 if (events) {
                     if (scan.Next(h) != kFirstHit) continue;
-                    ds->eventCount = ++eventCount;
+                    ++passEvents_;
                 }
                 if (window) {
                     const double t = static_cast<double>(h.time.Ticks()) / kTicksPerSecond;

@@ -101,18 +101,21 @@ std::string TLMTabSheet::PaintPage(QPainter& target, int width, int height) {
     target.fillRect(QRect(0, 0, width, height), QColor::fromRgb(0xFF000000u | SchemeColor(scheme, kClrBackground)));
     const bool intoImage = target.device() != surface;
     std::string error;
-    for (TLMGraph* g : plotList) {
-        if (!g) continue;
-        try {
-            g->RedrawIfNeeded();
-        } catch (const ELMData& e) {
-            error = TimeOrderMessage(e);
-            for (TLMGraph* rest : plotList)
-                if (rest) rest->dirty = false;
-            break;
+    TLMGraph* failed = nullptr;
+    try {
+        RedrawPlots(plotList, &failed);
+    } catch (const ELMData& e) {
+        error = TimeOrderMessage(e);
+        for (TLMGraph* g : plotList)
+            if (g) g->dirty = false;
+    }
+    // On the surface the plots are child controls that copy their images themselves.
+    if (intoImage) {
+        for (TLMGraph* g : plotList) {
+            if (!g) continue;
+            if (g == failed) break;
+            if (!g->image.isNull()) target.drawImage(g->geometry().topLeft(), g->image);
         }
-        // On the surface the plots are child controls that copy their images themselves.
-        if (intoImage && !g->image.isNull()) target.drawImage(g->geometry().topLeft(), g->image);
     }
     cd.redrawAll = false;
     return error;

@@ -73,28 +73,31 @@ struct PointMap {
     }
 };
 
-// The event scan of one pass: a first hit opens an event (counted in the data set); the
+// The event scan of one pass: a first hit opens an event (counted for the data set); the
 // other hits of an event pass only with shadow hits on.
 struct EventGate {
-    EventGate(bool eventView, bool shadowHits, const ATestSetup* setup, LMDataSet& dataSet)
-        : on(eventView), shadows(shadowHits), ds(dataSet) {
+    EventGate(bool eventView, bool shadowHits, const ATestSetup* setup, std::int32_t& eventCount)
+        : on(eventView), shadows(shadowHits), out(eventCount) {
         if (on) scan.Reset(setup ? EventWindow::FromMicroseconds(setup->mpt, setup->lockout) : EventWindow{});
     }
     bool Admit(const LMShortHit& h, bool& first) {
         if (!on) return true;
         first = scan.Next(h) == kFirstHit;
         if (first) {
-            ds.eventCount = ++events;
+            ++events;
             firstChannel = h.channel;
             return true;
         }
         return shadows;
     }
+    ~EventGate() { out = events; }
+    EventGate(const EventGate&) = delete;
+    EventGate& operator=(const EventGate&) = delete;
     bool on, shadows;
-    LMDataSet& ds;
+    std::int32_t& out;
+    std::int32_t events = 0;
     EventScan scan;
     std::uint8_t firstChannel = 0;
-    std::int32_t events = 0;
 };
 
 void PointMap::Block(int col, int row, QRgb c) const {
@@ -168,7 +171,7 @@ std::array<bool, 256> ChannelTable(const AOptions* o, const ChannelMask* special
 }  // namespace
 
 void TLMPointGraph::DrawDeletedPass(QImage& img) {
-    LMDataSet* ds = Data();
+    const LMDataSet* ds = Data();
     if (!ds || !BeginPass(img)) return;
     const AOptions* o = ctx_.options;
     const PointMap m = MapOf(*this, img, pixelMemo, rowTable, o ? o->pointSize : 1);
@@ -188,9 +191,9 @@ void TLMPointGraph::DrawDeletedPass(QImage& img) {
 }
 
 void TLMPointGraph::DrawMainPass(QImage& img) {
-    LMDataSet* ds = Data();
+    const LMDataSet* ds = Data();
     if (!ds) return;
-    ds->eventCount = 0;
+    StartEventCount();
     if (!BeginPass(img)) return;
     const AOptions* o = ctx_.options;
     const ATestSetup* setup = ctx_.setup;
@@ -218,7 +221,7 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
         colours[static_cast<std::size_t>(c)] = byChannel ? ChannelColor(c) : hitsColour;
     }
 
-    EventGate gate(events, shadows, setup, *ds);
+    EventGate gate(events, shadows, setup, passEvents_);
 
     auto value = [&](const LMShortHit& h, std::uint32_t code, bool par) {
         const double v = HitValue(h, code);
@@ -261,9 +264,9 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
 }
 
 void TLMPointGraph::DrawSelectionPass(QImage& img) {
-    LMDataSet* ds = Data();
+    const LMDataSet* ds = Data();
     if (!ds) return;
-    ds->eventCount = 0;
+    StartEventCount();
     if (!BeginPass(img)) return;
     const AOptions* o = ctx_.options;
     const ATestSetup* setup = ctx_.setup;
@@ -277,7 +280,7 @@ void TLMPointGraph::DrawSelectionPass(QImage& img) {
     const std::array<bool, 256> checked = ChannelTable(o, nullptr);
     const std::uint32_t grouped = SchemeColor(ColorScheme(), kClrGrouped);
 
-    EventGate gate(events, shadows, setup, *ds);
+    EventGate gate(events, shadows, setup, passEvents_);
     for (const LMShortHit& h : ds->Records()) {
         if (h.IsDeleted() || h.kind != kHit) continue;
         // Without event view the order of the tests does not matter: the rare selected hits first.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 
 #include "base/AtomicFile.h"
 #include "shell/LangText.h"
@@ -51,6 +52,7 @@ bool AProtocol::WriteProtocolFile(UserPrompt& prompt, const std::string& folder)
 namespace {
 
 struct PerfLogState {
+    std::mutex mutex;  // the plots of a page end their entries on several threads
     std::vector<std::string> lines;
     bool echo = true;
 };
@@ -85,8 +87,10 @@ TPerfLogger::TPerfLogger(std::string entryName, std::int32_t points)
 TPerfLogger::~TPerfLogger() {
     const double ms = static_cast<double>(CounterNow() - startCounter) / 1e6;
     std::string line = PerfLogLine(TimeOfDayText(), name, ms, pointCount);
-    if (Perf().echo) std::cerr << line << '\n';
-    Perf().lines.push_back(std::move(line));
+    PerfLogState& log = Perf();
+    const std::lock_guard lock(log.mutex);
+    if (log.echo) std::cerr << line << '\n';
+    log.lines.push_back(std::move(line));
 }
 
 std::string PerfLogLine(const std::string& timeOfDay, const std::string& name, double elapsedMs,
@@ -103,6 +107,9 @@ std::string PerfLogLine(const std::string& timeOfDay, const std::string& name, d
 
 const std::vector<std::string>& PerfLog() { return Perf().lines; }
 
-void SetPerfLogEcho(bool on) { Perf().echo = on; }
+void SetPerfLogEcho(bool on) {
+    const std::lock_guard lock(Perf().mutex);
+    Perf().echo = on;
+}
 
 }  // namespace ae
