@@ -1,7 +1,7 @@
 // Drawing passes on a whole data file, each against a bare loop over the same hits in the
-// same run (best of five):
-//   * the main pass of a point plot (amplitude vs time, 1600 × 400, colours by channel) against
-//     a loop that maps the hits to pixels and stores them through row pointers with the memo;
+// same run (medians of runs taken in turns):
+//   * the main pass of a point plot on one thread (amplitude vs time, 1600 × 400, colours by
+//     channel) against a loop that maps the hits to pixels and stores them through row pointers;
 //   * the binning pass of a line graph over time against a bare binning loop;
 //   * a repaint of a page of six plots against one point-plot pass.
 //   bench_plots FILE DIAGRAMS.xml
@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -58,8 +59,38 @@ std::pair<double, double> MedianPair(const std::function<void()>& a, const std::
 
 volatile std::uint64_t sink;
 
-// Amplitude vs time into 32-bit rows through the memo, colour by channel.
-void BarePointLoop(const ae::LMDataSet& ds, const ae::TLMGraph& g, QImage& img, std::vector<std::uint32_t>& memo,
+// The 48-bit time in one load (the record's next bytes masked off), converted as a signed
+// number: no sign fix-up as for an unsigned one.
+inline double TimeSeconds(const ae::LMShortHit& hit) {
+    std::uint64_t raw;
+    std::memcpy(&raw, &hit.time, sizeof raw);
+    return static_cast<double>(static_cast<std::int64_t>(raw & 0xFFFFFFFFFFFFu)) / ae::kTicksPerSecond;
+}
+
+// Amplitude vs time into 32-bit rows, colour by channel. One-pixel points need no memo: the
+// last hit on a pixel leaves its colour either way, and a plain store touches one cache line
+// where the memo touches two (the memo loop measured 1.3x slower).
+void BarePointLoop(const ae::LMDataSet& ds, const ae::TLMGraph& g, QImage& img, const std::uint32_t* colours) {
+    const int w = img.width(), h = img.height();
+    std::vector<QRgb*> rows(static_cast<std::size_t>(h));
+    for (int r = 0; r < h; ++r) rows[static_cast<std::size_t>(r)] = reinterpret_cast<QRgb*>(img.scanLine(r));
+    const double x0 = g.xMin, x1 = g.xMax, y0 = g.yMin, y1 = g.yMax, xs = g.xScale, ys = g.yScale;
+    const int left = g.area.left, bottom = g.area.bottom;
+    for (const ae::LMShortHit& hit : ds.Records()) {
+        if (hit.kind != ae::kHit) continue;
+        const double x = TimeSeconds(hit);
+        const double y = hit.amplitude;
+        if (!(x0 <= x && x <= x1 && y0 <= y && y <= y1)) continue;
+        const int col = left + static_cast<int>((x - x0) * xs);
+        const int row = bottom - static_cast<int>((y - y0) * ys);
+        if (static_cast<unsigned>(col) >= static_cast<unsigned>(w) || static_cast<unsigned>(row) >= static_cast<unsigned>(h))
+            continue;
+        rows[static_cast<std::size_t>(row)][col] = 0xFF000000u | colours[hit.channel];
+    }
+}
+
+// The same through the memo, as points of several pixels need it.
+void MemoPointLoop(const ae::LMDataSet& ds, const ae::TLMGraph& g, QImage& img, std::vector<std::uint32_t>& memo,
                    const std::uint32_t* colours) {
     const int w = img.width(), h = img.height();
     memo.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xFFFFFFFFu);
@@ -69,7 +100,7 @@ void BarePointLoop(const ae::LMDataSet& ds, const ae::TLMGraph& g, QImage& img, 
     const int left = g.area.left, bottom = g.area.bottom;
     for (const ae::LMShortHit& hit : ds.Records()) {
         if (hit.kind != ae::kHit) continue;
-        const double x = static_cast<double>(hit.time.Ticks()) / ae::kTicksPerSecond;
+        const double x = TimeSeconds(hit);
         const double y = hit.amplitude;
         if (!(x0 <= x && x <= x1 && y0 <= y && y <= y1)) continue;
         const int col = left + static_cast<int>((x - x0) * xs);
@@ -91,10 +122,9 @@ void BareBinLoop(const ae::LMDataSet& ds, double x0, double x1, double scale, st
     const std::int64_t last = static_cast<std::int64_t>(bins) - 1;
     for (const ae::LMShortHit& hit : ds.Records()) {
         if (hit.kind != ae::kHit || hit.channel < 1 || hit.channel > 128) continue;
-        const double x = static_cast<double>(hit.time.Ticks()) / ae::kTicksPerSecond;
+        const double x = TimeSeconds(hit);
         if (!(x0 <= x && x <= x1)) continue;
-        std::int64_t b = static_cast<std::int64_t>(std::floor((x - x0) * scale));
-        if (b > last) b = last;
+        std::int64_t b = ae::BinIndex(x, x0, scale, last);  // floor without the library call
         ae::TBin& bin = out[static_cast<std::size_t>(hit.channel - 1) * bins + static_cast<std::size_t>(b)];
         bin.value += 1.0f;
         bin.hits += 1.0f;
@@ -152,10 +182,16 @@ int main(int argc, char** argv) {
     for (int c = 0; c < 256; ++c) colours[c] = ae::ChannelColor(c);
     std::vector<std::uint32_t> memo;
     QImage ref(point->image.size(), QImage::Format_RGB32);
+    // The plot's own pass on one thread, as the loops run.
+    point->SetPassThreads(1);
     const auto [pass, bare] = MedianPair([&] { point->DrawMainPass(point->image); },
-                                       [&] { BarePointLoop(ds, *point, ref, memo, colours); });
-    std::printf("point plot main pass:    %8.1f ms   bare loop %8.1f ms   ratio %.2f (goal <= 2)\n", pass, bare,
+                                       [&] { BarePointLoop(ds, *point, ref, colours); });
+    const auto [memoPass, bareAgain] = MedianPair([&] { MemoPointLoop(ds, *point, ref, memo, colours); },
+                                                  [&] { BarePointLoop(ds, *point, ref, colours); });
+    std::printf("point plot main pass:    %8.1f ms   bare loop %8.1f ms   ratio %.2f (goal <= 1.5)\n", pass, bare,
                 pass / bare);
+    std::printf("    bare loop with memo  %8.1f ms   without   %8.1f ms   ratio %.2f\n", memoPass, bareAgain,
+                memoPass / bareAgain);
 
     auto* line = new ae::TLMLineGraph(&host, ctx, &list, 0);
     line->SetScaleFactor(1.0);
@@ -166,6 +202,7 @@ int main(int argc, char** argv) {
     lineDesc.yCumType = ae::kCumMinMax, lineDesc.xCumType = 0;
     line->Configure(lineDesc);
     line->Layout();
+    line->SetPassThreads(1);
     std::vector<ae::TBin> bins;
     const auto [binPass, bareBins] = MedianPair(
         [&] {
@@ -198,7 +235,7 @@ int main(int argc, char** argv) {
         const double one = MedianMs([&] { g->Redraw(); });
         std::printf("    %-45s %6.1f ms\n", g->title.c_str(), one);
     }
-    std::printf("page of %zu plots:        %8.1f ms   one point pass %8.1f ms   ratio %.2f (goal <= 8)\n",
+    std::printf("page of %zu plots:        %8.1f ms   one point pass %8.1f ms   ratio %.2f (goal <= 2)\n",
                 sheet->Plots().size(), page, onePass, page / onePass);
     return 0;
 }

@@ -121,13 +121,14 @@ int main(int argc, char** argv) {
         d.yPar = ae::kParAmplitude, d.yMin = 0, d.yMax = 100;
         point->Configure(d);
         point->Layout();
+        point->SetPassThreads(1);
         t0 = Clock::now();
         point->DrawMainPass(point->image);
         pass.push_back(Seconds(t0) * 1000.0);
         std::tie(common.pageWidth, common.pageHeight, common.cellWidth, common.cellHeight) = saved;
     }
     const double p = Median(page), one = Median(pass);
-    std::printf("window page of %zu plots (%dx%d): %8.1f ms   one point pass %8.1f ms   ratio %.2f (goal <= 8)\n",
+    std::printf("window page of %zu plots (%dx%d): %8.1f ms   one point pass %8.1f ms   ratio %.2f (goal <= 2)\n",
                 static_cast<ae::TLMTabSheet*>(pages->currentWidget())->Plots().size(), surface->width(),
                 surface->height(), p, one, p / one);
     return 0;

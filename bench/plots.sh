@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plot drawing on 10 million hits of a synth file against bare loops over the same hits, same
-# run, medians: point-plot main pass within 2x, line-graph binning within 1.5x, a page of six
-# plots within 8x of one point-plot pass.
+# run, medians: point-plot main pass (one thread) within 1.5x of the row-pointer loop,
+# line-graph binning within 1.5x, a page of six plots (on the cores) within 2x of one
+# point-plot pass.
 set -euo pipefail
 : "${AE_BUILD:?run through bench/run plots}"
 . "$(dirname "$0")/lib.sh"

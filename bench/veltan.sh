@@ -2,7 +2,7 @@
 # The Veltan window on 10 million hits of a synth file: a whole start that opens the file and
 # paints the first page against `lumetra info` on it (goal: within 1.5x), runs taken in turns,
 # medians of 7; and a page of six plots repainted in the window against one point-plot pass
-# (the plots benchmark's goal: within 8x).
+# (the plots benchmark's goal: within 2x).
 set -euo pipefail
 : "${AE_BUILD:?run through bench/run veltan}"
 . "$(dirname "$0")/lib.sh"

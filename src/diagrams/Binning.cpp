@@ -11,6 +11,28 @@ long double HistogramBinScale(std::uint32_t bins, std::uint32_t min, std::uint32
     return n / (static_cast<long double>(max) - min);
 }
 
+bool MergeBinParts(TBin* out, const std::vector<const TBin*>& parts, std::size_t count, int sumType, bool whole) {
+    // Single-precision whole numbers are exact up to 2^24; a count of hits a bin above it
+    // sticks there in a single pass.
+    constexpr double kExact = 16777216.0;
+    const bool adds = sumType == kSumAve || sumType == kSumSum;
+    if (adds && !whole) return false;
+    for (std::size_t j = 0; j < count; ++j) {
+        double value = 0, hits = 0;
+        for (const TBin* part : parts) {
+            const TBin& b = part[j];
+            hits += b.hits;
+            if (adds) value += b.value;
+            else if (sumType == kSumMax) value = std::max(value, static_cast<double>(b.value));
+            else if (sumType == kSumMin) value = std::min(value, static_cast<double>(b.value));
+        }
+        if (hits > kExact || (adds && value > kExact)) return false;
+        out[j].value = static_cast<float>(value);
+        out[j].hits = static_cast<float>(hits);
+    }
+    return true;
+}
+
 double FinishBins(TBin* row, std::uint32_t count, int sumType, int cumType) {
     if (sumType == kSumAve)
         for (std::uint32_t j = 0; j < count; ++j)

@@ -24,6 +24,9 @@
 namespace ae {
 namespace {
 
+// Threads of one plot's data pass at most: more gain little over the memory bandwidth.
+constexpr unsigned kMaxPassThreads = 8;
+
 QColor Rgb(std::uint32_t c) { return QColor::fromRgb(static_cast<QRgb>(0xFF000000u | c)); }
 
 // Decades 10^0 .. 10^E of a log axis.
@@ -434,6 +437,7 @@ void TLMGraph::DrawFrames(QImage&, QPainter& p) {
 
 void TLMGraph::Redraw() {
     if (!PrepareRedraw()) return;
+    passThreads_ = ParallelWidth(kMaxPassThreads);
     try {
         DrawImage();
     } catch (...) {
@@ -467,6 +471,11 @@ void TLMGraph::DrawImage() {
     DrawTicks(image, p);
     DrawTimeMarks(image, p);
     DrawHolds(image, p);
+}
+
+unsigned TLMGraph::Splits(std::size_t records) const {
+    const std::size_t least = std::max<std::size_t>(ctx_.minRangeRecords, 1);
+    return static_cast<unsigned>(std::clamp<std::size_t>(records / least, 1, passThreads_));
 }
 
 void TLMGraph::ApplyEventCount() {
@@ -531,6 +540,9 @@ bool RedrawPlotsTogether(const std::vector<TLMGraph*>& plots) {
     std::vector<TLMGraph*> ready;
     for (TLMGraph* g : todo)
         if (g->PrepareRedraw()) ready.push_back(g);
+    // Every plot splits its passes over the cores: the plots take unequal times, and the
+    // threads of those that end early go to the others.
+    for (TLMGraph* g : ready) g->SetPassThreads(ParallelWidth(kMaxPassThreads));
     RunInParallel(ready.size(), [&](std::size_t i) { ready[i]->DrawImage(); });
     for (TLMGraph* g : ready) g->FinishRedraw();
     return true;

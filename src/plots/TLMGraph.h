@@ -98,6 +98,8 @@ public:
     bool PrepareRedraw();
     void DrawImage();
     void FinishRedraw();
+    // Threads a data pass of this plot may take (the page shares the cores among its plots).
+    void SetPassThreads(unsigned n) { passThreads_ = n < 1 ? 1 : n; }
 
     // Value to pixel on the current axes (a log axis takes log10, 0 as 1).
     int XToPixel(double v) const;
@@ -150,9 +152,12 @@ protected:
         passEvents_ = 0;
     }
     void ApplyEventCount();
+    // Ranges a pass over `records` records splits into.
+    unsigned Splits(std::size_t records) const;
 
     TPlotContext& ctx_;
     double scale_ = 1.0;
+    unsigned passThreads_ = 1;
     bool passCounted_ = false;
     std::int32_t passEvents_ = 0;
     QPoint placed_{};  // the control's place on the page at the last layout

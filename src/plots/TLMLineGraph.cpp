@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
+#include "diagrams/ParallelRuns.h"
+#include "plots/HitFields.h"
 #include "evaluation/ATestSetup.h"
 #include "selection/EventScan.h"
 #include "selection/TCommonData.h"
@@ -29,6 +32,55 @@ void AddVertex(QPolygon& line, QPoint p) {
         }
     }
     line << p;
+}
+
+// The binning pass of axes that read fields, with no time window, event scan, conversion or
+// log x axis: the mapping held in locals, the axis kinds and the sum type fixed per instance.
+template <int kSum, int kX, int kY>
+void FieldBinPass(std::span<const LMShortHit> recs, TBin* out, const FieldAxis& xa, const FieldAxis& ya,
+                  const bool* drawn, bool byChannel, double lo, double hi, double yLo, double minimum, double scale,
+                  std::int64_t last, std::size_t stride) {
+    const FieldAxis xf = xa, yf = ya;
+    for (const LMShortHit& h : recs) {
+        if (h.IsDeleted() || h.kind != kHit || !drawn[h.channel]) continue;
+        const double x = xf.Read<kX>(h), y = yf.Read<kY>(h);
+        if (!(lo <= x && x <= hi && y >= yLo)) continue;
+        const std::int64_t bin = BinIndex(x, minimum, scale, last);
+        if (bin < 0) continue;
+        const std::size_t curve = byChannel ? h.channel - 1u : 0u;
+        AddToBin<kSum>(out[curve * stride + static_cast<std::size_t>(bin)], static_cast<float>(y));
+    }
+}
+
+using FieldBinFn = void (*)(std::span<const LMShortHit>, TBin*, const FieldAxis&, const FieldAxis&, const bool*, bool,
+                            double, double, double, double, double, std::int64_t, std::size_t);
+
+template <int kSum, int kX>
+FieldBinFn FieldBinFor(int yKind) {
+    switch (yKind) {
+        case kFieldSeconds: return &FieldBinPass<kSum, kX, kFieldSeconds>;
+        case kFieldParametric: return &FieldBinPass<kSum, kX, kFieldParametric>;
+        default: return &FieldBinPass<kSum, kX, kFieldWhole>;
+    }
+}
+
+template <int kSum>
+FieldBinFn FieldBinFor(int xKind, int yKind) {
+    switch (xKind) {
+        case kFieldSeconds: return FieldBinFor<kSum, kFieldSeconds>(yKind);
+        case kFieldParametric: return FieldBinFor<kSum, kFieldParametric>(yKind);
+        default: return FieldBinFor<kSum, kFieldWhole>(yKind);
+    }
+}
+
+FieldBinFn FieldBinFor(int sumType, int xKind, int yKind) {
+    switch (sumType) {
+        case kSumAve: return FieldBinFor<kSumAve>(xKind, yKind);
+        case kSumMax: return FieldBinFor<kSumMax>(xKind, yKind);
+        case kSumMin: return FieldBinFor<kSumMin>(xKind, yKind);
+        case kSumSum: return FieldBinFor<kSumSum>(xKind, yKind);
+        default: return FieldBinFor<kSumIgnore>(xKind, yKind);
+    }
 }
 
 }  // namespace
@@ -108,11 +160,10 @@ void TLMLineGraph::ComputeBins() {
     const int sumType = yBinSumType;
     const std::int64_t last = static_cast<std::int64_t>(binCount) - 1;
 
-    TBin* const out = bins.data();
     // Event view, time window, parametric conversion and log x are compiled out of the loop
     // when off; the bin sum type is fixed per pass.
-    auto pass = [&]<bool kFull, int kSum>() {
-        for (const LMShortHit& h : ds->Records()) {
+    auto pass = [&]<bool kFull, int kSum>(std::span<const LMShortHit> recs, TBin* out) {
+        for (const LMShortHit& h : recs) {
             if (h.IsDeleted() || h.kind != kHit) continue;
             double x = HitValue(h, xp), y = HitValue(h, yp);
             if constexpr (kFull) {
@@ -139,17 +190,48 @@ void TLMLineGraph::ComputeBins() {
                            static_cast<float>(y));
         }
     };
-    auto bySum = [&]<bool kFull>() {
+    auto bySum = [&]<bool kFull>(std::span<const LMShortHit> recs, TBin* out) {
         switch (sumType) {
-            case kSumAve: pass.template operator()<kFull, kSumAve>(); break;
-            case kSumMax: pass.template operator()<kFull, kSumMax>(); break;
-            case kSumMin: pass.template operator()<kFull, kSumMin>(); break;
-            case kSumSum: pass.template operator()<kFull, kSumSum>(); break;
-            default: pass.template operator()<kFull, kSumIgnore>(); break;
+            case kSumAve: pass.template operator()<kFull, kSumAve>(recs, out); break;
+            case kSumMax: pass.template operator()<kFull, kSumMax>(recs, out); break;
+            case kSumMin: pass.template operator()<kFull, kSumMin>(recs, out); break;
+            case kSumSum: pass.template operator()<kFull, kSumSum>(recs, out); break;
+            default: pass.template operator()<kFull, kSumIgnore>(recs, out); break;
         }
     };
-    if (events || window || xPar || yPar || xLog) bySum.template operator()<true>();
-    else bySum.template operator()<false>();
+    FieldAxis xField, yField;
+    const double conversion[] = {setup ? setup->divV : 1, setup ? setup->shiftV : 0, setup ? setup->divP : 1,
+                                 setup ? setup->shiftP : 0};
+    const bool fields = FieldAxisOf(xp, xField, setup ? conversion : nullptr) &&
+                        FieldAxisOf(yp, yField, setup ? conversion : nullptr) && !events && !window && !xLog;
+    const FieldBinFn fieldPass = FieldBinFor(sumType, xField.kind, yField.kind);
+    auto run = [&](std::span<const LMShortHit> recs, TBin* out) {
+        if (fields)
+            fieldPass(recs, out, xField, yField, drawn.data(), byChannel, lo, hi, yLo, minimum, binScale, last, binCount);
+        else if (events || window || xPar || yPar || xLog) bySum.template operator()<true>(recs, out);
+        else bySum.template operator()<false>(recs, out);
+    };
+    // Split by record range, each range into bins of its own, laid together after; the event
+    // scan carries its state from hit to hit and keeps one range. Where the ranges' bins do
+    // not add up exactly to those of one pass, one pass.
+    const unsigned parts = events ? 1 : Splits(ds->RecordCount());
+    bool merged = false;
+    if (parts > 1) {
+        const std::size_t used = static_cast<std::size_t>(byChannel ? curveCount : 1) * binCount;
+        std::vector<std::vector<TBin>> partBins(parts);
+        const auto recs = ds->Records();
+        RunInParallel(parts, [&](std::size_t i) {
+            partBins[i].assign(used, TBin{});
+            const std::size_t begin = recs.size() * i / parts, end = recs.size() * (i + 1) / parts;
+            run(recs.subspan(begin, end - begin), partBins[i].data());
+        });
+        std::vector<const TBin*> views;
+        for (const std::vector<TBin>& b : partBins) views.push_back(b.data());
+        const bool whole = yp != kParTime && yp != kParFrequency && yp != kParParametric;
+        merged = MergeBinParts(bins.data(), views, used, sumType, whole);
+        if (!merged) std::fill(bins.begin(), bins.end(), TBin{});
+    }
+    if (!merged) run(ds->Records(), bins.data());
 
     double peak = 0;
     for (std::uint32_t c = 0; c < curveCount; ++c)

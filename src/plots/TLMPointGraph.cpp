@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <span>
 
+#include "diagrams/ParallelRuns.h"
+#include "plots/HitFields.h"
 #include "evaluation/ATestSetup.h"
 #include "selection/EventScan.h"
 #include "selection/TCommonData.h"
@@ -40,6 +43,10 @@ AE_PER_HIT double LogOf(double v, const double* small) {
     return std::log10(v == 0 ? 1.0 : v);
 }
 
+// Points larger than one pixel; kept out of the per-hit path, and given values only, so that
+// the pass keeps its mapping in registers.
+void Block(QRgb* const* rows, int width, int height, int size, int col, int row, QRgb c);
+
 // The mapping of one pass, computed once: bounds, log flags, origin and scale of both axes.
 struct PointMap {
     std::uint32_t* memo = nullptr;
@@ -52,8 +59,6 @@ struct PointMap {
     int size = 1;
     const double* logs = nullptr;
 
-    // Points larger than one pixel; kept out of the per-hit path.
-    void Block(int col, int row, QRgb c) const;
 
     AE_PER_HIT void Put(double x, double y, std::uint32_t colour) const {
         if (!(xMin <= x && x <= xMax && yMin <= y && y <= yMax)) return;
@@ -64,14 +69,89 @@ struct PointMap {
         if (static_cast<unsigned>(col) >= static_cast<unsigned>(width) ||
             static_cast<unsigned>(row) >= static_cast<unsigned>(height))
             return;
+        // A one-pixel point leaves the colour of the last hit on its pixel, memo or not.
+        if (size == 1) {
+            rows[row][col] = 0xFF000000u | colour;
+            return;
+        }
         std::uint32_t& m = memo[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
                                 static_cast<std::size_t>(col)];
         if (m == colour) return;
         m = colour;
-        if (size == 1) rows[row][col] = 0xFF000000u | colour;
-        else Block(col, row, 0xFF000000u | colour);
+        Block(rows, width, height, size, col, row, 0xFF000000u | colour);
     }
 };
+
+// What the main pass of fields reads besides the mapping.
+struct FieldPassArgs {
+    FieldAxis x, y;
+    const bool* drawn = nullptr;
+    const std::uint32_t* colours = nullptr;
+    bool showParam = false;  // parametric records drawn, in `hitsColour`
+    std::uint32_t hitsColour = 0;
+};
+
+// The main pass of one-pixel points whose axes read fields, with no time window or event
+// scan: the mapping held in locals, the axis kinds fixed per instance.
+template <int kX, int kY, bool kXLog, bool kYLog>
+void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldPassArgs& a) {
+    const FieldAxis xf = a.x, yf = a.y;
+    const bool* const drawn = a.drawn;
+    const std::uint32_t* const colours = a.colours;
+    const bool showParam = a.showParam;
+    const std::uint32_t hitsColour = a.hitsColour;
+    const double xMin = m.xMin, xMax = m.xMax, yMin = m.yMin, yMax = m.yMax;
+    const double x0 = m.x0, y0 = m.y0, xs = m.xs, ys = m.ys;
+    const int left = m.left, bottom = m.bottom;
+    const auto width = static_cast<unsigned>(m.width), height = static_cast<unsigned>(m.height);
+    QRgb* const* const rows = m.rows;
+    const double* const logs = m.logs;
+    for (const LMShortHit& h : recs) {
+        if (h.IsDeleted()) continue;
+        std::uint32_t colour;
+        if (h.kind == kHit) [[likely]] {
+            if (!drawn[h.channel]) continue;
+            colour = colours[h.channel];
+        } else if (h.kind == kParametric && showParam) {
+            colour = hitsColour;
+        } else {
+            continue;
+        }
+        double x = xf.Read<kX>(h), y = yf.Read<kY>(h);
+        if (!(xMin <= x && x <= xMax && yMin <= y && y <= yMax)) continue;
+        if constexpr (kXLog) x = LogOf(x, logs);
+        if constexpr (kYLog) y = LogOf(y, logs);
+        const int col = left + static_cast<int>((x - x0) * xs);
+        const int row = bottom - static_cast<int>((y - y0) * ys);
+        if (static_cast<unsigned>(col) >= width || static_cast<unsigned>(row) >= height) continue;
+        rows[row][col] = 0xFF000000u | colour;
+    }
+}
+
+using FieldPassFn = void (*)(std::span<const LMShortHit>, const PointMap&, const FieldPassArgs&);
+
+template <int kX, int kY>
+FieldPassFn FieldPassFor(bool xLog, bool yLog) {
+    if (xLog) return yLog ? &FieldPass<kX, kY, true, true> : &FieldPass<kX, kY, true, false>;
+    return yLog ? &FieldPass<kX, kY, false, true> : &FieldPass<kX, kY, false, false>;
+}
+
+template <int kX>
+FieldPassFn FieldPassFor(int yKind, bool xLog, bool yLog) {
+    switch (yKind) {
+        case kFieldSeconds: return FieldPassFor<kX, kFieldSeconds>(xLog, yLog);
+        case kFieldParametric: return FieldPassFor<kX, kFieldParametric>(xLog, yLog);
+        default: return FieldPassFor<kX, kFieldWhole>(xLog, yLog);
+    }
+}
+
+FieldPassFn FieldPassFor(int xKind, int yKind, bool xLog, bool yLog) {
+    switch (xKind) {
+        case kFieldSeconds: return FieldPassFor<kFieldSeconds>(yKind, xLog, yLog);
+        case kFieldParametric: return FieldPassFor<kFieldParametric>(yKind, xLog, yLog);
+        default: return FieldPassFor<kFieldWhole>(yKind, xLog, yLog);
+    }
+}
 
 // The event scan of one pass: a first hit opens an event (counted for the data set); the
 // other hits of an event pass only with shadow hits on.
@@ -100,7 +180,7 @@ struct EventGate {
     std::uint8_t firstChannel = 0;
 };
 
-void PointMap::Block(int col, int row, QRgb c) const {
+void Block(QRgb* const* rows, int width, int height, int size, int col, int row, QRgb c) {
     int c0, r0;
     if (size == 2) {
         c0 = col;
@@ -131,7 +211,8 @@ bool TLMPointGraph::BeginPass(QImage& img) {
     if (w <= 0 || h <= 0) return false;
     if (!std::isfinite(xScale) || !std::isfinite(yScale)) return false;
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    pixelMemo.assign(n, kNothing);
+    if (PointSize() > 1) pixelMemo.assign(n, kNothing);
+    else pixelMemo.clear();
     rowTable.resize(static_cast<std::size_t>(h));
     for (int r = 0; r < h; ++r) rowTable[static_cast<std::size_t>(r)] = reinterpret_cast<QRgb*>(img.scanLine(r));
     return true;
@@ -168,7 +249,47 @@ std::array<bool, 256> ChannelTable(const AOptions* o, const ChannelMask* special
     return t;
 }
 
+// Runs `body(records, map)` over the records of a pass, split into `parts` ranges taken on
+// several threads. The first range draws into the image, each later one into a layer of its
+// own; the layers are then laid over the image in order, so every pixel ends with the colour
+// of the last hit on it, as in one run. Only one-pixel points without the event scan split.
+template <class Body>
+void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned parts, Body&& body) {
+    if (parts <= 1 || m.size != 1) {
+        body(recs, m);
+        return;
+    }
+    const std::size_t w = static_cast<std::size_t>(m.width), h = static_cast<std::size_t>(m.height);
+    std::vector<std::vector<QRgb>> layers(parts - 1);
+    std::vector<std::vector<QRgb*>> layerRows(parts - 1);
+    RunInParallel(parts, [&](std::size_t i) {
+        PointMap part = m;
+        if (i > 0) {
+            std::vector<QRgb>& layer = layers[i - 1];
+            layer.assign(w * h, 0);  // no colour written: alpha 0
+            std::vector<QRgb*>& rows = layerRows[i - 1];
+            rows.resize(h);
+            for (std::size_t r = 0; r < h; ++r) rows[r] = layer.data() + r * w;
+            part.rows = rows.data();
+        }
+        const std::size_t begin = recs.size() * i / parts, end = recs.size() * (i + 1) / parts;
+        body(recs.subspan(begin, end - begin), part);
+    });
+    RunInParallel(parts, [&](std::size_t band) {
+        for (std::size_t r = h * band / parts; r < h * (band + 1) / parts; ++r) {
+            QRgb* out = m.rows[r];
+            for (const std::vector<QRgb>& layer : layers) {
+                const QRgb* in = layer.data() + r * w;
+                for (std::size_t c = 0; c < w; ++c)
+                    if (in[c]) out[c] = in[c];
+            }
+        }
+    });
+}
+
 }  // namespace
+
+int TLMPointGraph::PointSize() const { return std::clamp(ctx_.options ? ctx_.options->pointSize : 1, 1, 10); }
 
 void TLMPointGraph::DrawDeletedPass(QImage& img) {
     const LMDataSet* ds = Data();
@@ -179,15 +300,17 @@ void TLMPointGraph::DrawDeletedPass(QImage& img) {
     const bool window = o && o->timeWindowOn;
     const double from = window ? o->timeFrom : 0, to = window ? o->timeTo : 0;
     const auto xp = static_cast<std::uint32_t>(xParam), yp = static_cast<std::uint32_t>(yParam);
-    for (const LMShortHit& h : ds->Records()) {
-        if (!h.IsDeleted() || h.kind != kHit) continue;
-        if (h.channel < 1 || h.channel > kMaxChannel) continue;
-        if (window) {
-            const double t = Seconds(h);
-            if (t < from || t > to) continue;
+    RunRanges(ds->Records(), m, Splits(ds->RecordCount()), [&](std::span<const LMShortHit> recs, const PointMap& pm) {
+        for (const LMShortHit& h : recs) {
+            if (!h.IsDeleted() || h.kind != kHit) continue;
+            if (h.channel < 1 || h.channel > kMaxChannel) continue;
+            if (window) {
+                const double t = Seconds(h);
+                if (t < from || t > to) continue;
+            }
+            pm.Put(HitValue(h, xp), HitValue(h, yp), colour);
         }
-        m.Put(HitValue(h, xp), HitValue(h, yp), colour);
-    }
+    });
 }
 
 void TLMPointGraph::DrawMainPass(QImage& img) {
@@ -230,8 +353,8 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
 
     // Without event view, time window and parametric conversion the steps that do nothing are
     // compiled out of the loop.
-    auto pass = [&]<bool kFull>() {
-        for (const LMShortHit& h : ds->Records()) {
+    auto pass = [&]<bool kFull>(std::span<const LMShortHit> recs, const PointMap& pm) {
+        for (const LMShortHit& h : recs) {
             if (h.IsDeleted()) continue;
             if (h.kind != kHit && h.kind != kParametric) continue;
             if constexpr (kFull) {
@@ -242,7 +365,7 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
             }
             if (h.kind == kParametric) {
                 if (!showParam) continue;
-                m.Put(value(h, xp, xPar), value(h, yp, yPar), hitsColour);
+                pm.Put(value(h, xp, xPar), value(h, yp, yPar), hitsColour);
                 continue;
             }
             bool first = true;
@@ -252,15 +375,31 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
             if (!drawn[h.channel]) continue;
             if constexpr (kFull) {
                 if (!first && !checked[gate.firstChannel]) continue;
-                m.Put(value(h, xp, xPar), value(h, yp, yPar),
-                      first ? colours[h.channel] : (oneColourShadow ? hitsColour : shadowColour));
+                pm.Put(value(h, xp, xPar), value(h, yp, yPar),
+                       first ? colours[h.channel] : (oneColourShadow ? hitsColour : shadowColour));
             } else {
-                m.Put(HitValue(h, xp), HitValue(h, yp), colours[h.channel]);
+                pm.Put(HitValue(h, xp), HitValue(h, yp), colours[h.channel]);
             }
         }
     };
-    if (events || window || convert) pass.template operator()<true>();
-    else pass.template operator()<false>();
+    // Both axes straight from their fields: every plot but those of the frequency.
+    FieldPassArgs fieldArgs;
+    const double conversion[] = {setup ? setup->divV : 1, setup ? setup->shiftV : 0, setup ? setup->divP : 1,
+                                 setup ? setup->shiftP : 0};
+    const bool fields = FieldAxisOf(xp, fieldArgs.x, convert ? conversion : nullptr) &&
+                        FieldAxisOf(yp, fieldArgs.y, convert ? conversion : nullptr);
+    fieldArgs.drawn = drawn.data();
+    fieldArgs.colours = colours.data();
+    fieldArgs.showParam = showParam;
+    fieldArgs.hitsColour = hitsColour;
+    const FieldPassFn fieldPass = FieldPassFor(fieldArgs.x.kind, fieldArgs.y.kind, xLog, yLog);
+    // The event scan carries its state from hit to hit: one range then.
+    const unsigned parts = events ? 1 : Splits(ds->RecordCount());
+    RunRanges(ds->Records(), m, parts, [&](std::span<const LMShortHit> recs, const PointMap& pm) {
+        if (fields && !events && !window && pm.size == 1) fieldPass(recs, pm, fieldArgs);
+        else if (events || window || convert) pass.template operator()<true>(recs, pm);
+        else pass.template operator()<false>(recs, pm);
+    });
 }
 
 void TLMPointGraph::DrawSelectionPass(QImage& img) {
@@ -281,24 +420,27 @@ void TLMPointGraph::DrawSelectionPass(QImage& img) {
     const std::uint32_t grouped = SchemeColor(ColorScheme(), kClrGrouped);
 
     EventGate gate(events, shadows, setup, passEvents_);
-    for (const LMShortHit& h : ds->Records()) {
-        if (h.IsDeleted() || h.kind != kHit) continue;
-        // Without event view the order of the tests does not matter: the rare selected hits first.
-        if (!events && !h.IsGrouped() && (h.frames & 0xFFu) == 0) continue;
-        bool first = true;
-        if (!gate.Admit(h, first)) continue;
-        if (!drawn[h.channel]) continue;
-        if (!first && !checked[gate.firstChannel]) continue;
-        const std::uint32_t frames = h.frames & 0xFFu;
-        if (!h.IsGrouped() && frames == 0) continue;
-        if (window) {
-            const double t = Seconds(h);
-            if (t < from || t > to) continue;
+    auto pass = [&](std::span<const LMShortHit> recs, const PointMap& pm) {
+        for (const LMShortHit& h : recs) {
+            if (h.IsDeleted() || h.kind != kHit) continue;
+            // Without event view the order of the tests does not matter: the rare selected hits first.
+            if (!events && !h.IsGrouped() && (h.frames & 0xFFu) == 0) continue;
+            bool first = true;
+            if (!gate.Admit(h, first)) continue;
+            if (!drawn[h.channel]) continue;
+            if (!first && !checked[gate.firstChannel]) continue;
+            const std::uint32_t frames = h.frames & 0xFFu;
+            if (!h.IsGrouped() && frames == 0) continue;
+            if (window) {
+                const double t = Seconds(h);
+                if (t < from || t > to) continue;
+            }
+            std::uint32_t colour = grouped;
+            if (!h.IsGrouped()) colour = FramePaletteColor(31 - std::countl_zero(frames));
+            pm.Put(HitValue(h, xp), HitValue(h, yp), colour);
         }
-        std::uint32_t colour = grouped;
-        if (!h.IsGrouped()) colour = FramePaletteColor(31 - std::countl_zero(frames));
-        m.Put(HitValue(h, xp), HitValue(h, yp), colour);
-    }
+    };
+    RunRanges(ds->Records(), m, events ? 1 : Splits(ds->RecordCount()), pass);
 }
 
 void TLMPointGraph::DrawData(QImage& img, QPainter&) {

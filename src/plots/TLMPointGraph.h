@@ -15,7 +15,7 @@ class TLMPointGraph : public TLMGraph {
 public:
     TLMPointGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* plotList, int index);
 
-    std::vector<std::uint32_t> pixelMemo;  // colour last written at each pixel; all bits = none
+    std::vector<std::uint32_t> pixelMemo;  // colour last written at each pixel; all bits = none (points over one pixel)
     std::vector<QRgb*> rowTable;
 
     void DrawData(QImage& img, QPainter& p) override;
@@ -25,6 +25,7 @@ public:
     void DrawSelectionPass(QImage& img);
 
 private:
+    int PointSize() const;
     // Fits the memo and the row table to the image; false when there is nothing to draw on.
     bool BeginPass(QImage& img);
 };

@@ -3,6 +3,7 @@
 // document (and, for the drawing passes, its options with the view state, test setup,
 // selection object and protocol), the user, and the page-wide operations of the page control.
 #include <QImage>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,8 @@ struct TPlotContext {
     // The page grid of the current diagram system.
     int gridCols = 1;
     int gridRows = 1;
+    // A data pass splits into ranges of at least this many records, one thread each.
+    std::size_t minRangeRecords = std::size_t{1} << 18;
 
     std::function<void(const std::string&)> showStatus;  // status-bar panel 0
     std::function<void()> pagePainted;                   // a page or a plot was redrawn on screen
