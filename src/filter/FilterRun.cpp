@@ -178,8 +178,12 @@ public:
     bool ExpressionTrue() const { return test_.ExpressionTrue(view_); }
     bool PassesHit() const { return test_.PassesHit(view_); }
     void Append() {
-        totals_.Note(Format::HasTime(view_), AETime::FromBytes(view_ + 1));
-        totals_.coded += Format::IsCoded(view_) ? 1 : 0;
+        if constexpr (Format::kHeaderTotals) {
+            totals_.Note(Format::HasTime(view_), AETime::FromBytes(view_ + 1));
+            totals_.coded += Format::IsCoded(view_) ? 1 : 0;
+        } else {
+            ++totals_.records;
+        }
         out_.Write(bytes_, size_);
     }
     std::uint64_t Position() const { return in_.Tell(); }
@@ -212,6 +216,7 @@ private:
 struct SpartanFormat {
     static constexpr std::uint64_t kFirstRecord = SDFile::kHeaderSize;
     static constexpr std::size_t kDirectBytes = SDFile::kRecordSize;
+    static constexpr bool kHeaderTotals = true;  // the header counts records and holds times
     RecordLayout layout = RecordLayout::Spartan();
 
     void Restart() {}
@@ -245,6 +250,7 @@ struct SpartanFormat {
 struct DispFormat {
     static constexpr std::uint64_t kFirstRecord = 0;
     static constexpr std::size_t kDirectBytes = LDFile::kDirectBytes;
+    static constexpr bool kHeaderTotals = false;  // no header: only the written count matters
     // The farthest byte a compiled read of a hit can reach: ID, time, channel, 255 four-byte
     // features, then the parametric number and value.
     static constexpr std::size_t kMaxReadBytes = 8 + 4 * 255 + 3;
@@ -317,10 +323,8 @@ struct DispFormat {
         return m[0] == LDFile::kIdParametric || m[0] == LDFile::kIdDemandParametric;
     }
     static bool IsWaveform(const std::uint8_t* m) { return m[0] == LDFile::kIdWaveform; }
-    static bool HasTime(const std::uint8_t* m) { return LDFile::IdHasTime(m[0]); }
     static bool IsKnownRecord(const std::uint8_t*) { return true; }
     static bool IsEndOfData(const std::uint8_t* m) { return m[0] == LDFile::kIdTestAbort; }
-    static bool IsCoded(const std::uint8_t*) { return false; }
 };
 
 // The passes of a run over one source. Progress runs over the bytes of the source, once per
