@@ -217,14 +217,27 @@ struct SpartanFormat {
     static constexpr std::uint64_t kFirstRecord = SDFile::kHeaderSize;
     static constexpr std::size_t kDirectBytes = SDFile::kRecordSize;
     static constexpr bool kHeaderTotals = true;  // the header counts records and holds times
+    static constexpr std::size_t kRun = 512 * SDFile::kRecordSize;
     RecordLayout layout = RecordLayout::Spartan();
+    const std::uint8_t* next = nullptr;  // records taken from the buffer and not yet read
+    const std::uint8_t* end = nullptr;
 
-    void Restart() {}
+    void Restart() { next = end = nullptr; }
     const RecordLayout& Layout() const { return layout; }
+    // Runs of records while the block buffer holds them, single records across its end.
     bool Take(BlockIO& in, const std::uint8_t*& bytes, std::size_t& size) {
-        bytes = in.Take(SDFile::kRecordSize);
         size = SDFile::kRecordSize;
-        return bytes != nullptr;
+        if (next == end) {
+            if (!in.Peek(kRun)) {
+                bytes = in.Take(SDFile::kRecordSize);
+                return bytes != nullptr;
+            }
+            next = in.Take(kRun);
+            end = next + kRun;
+        }
+        bytes = next;
+        next += SDFile::kRecordSize;
+        return true;
     }
     const std::uint8_t* View(const std::uint8_t* bytes, std::size_t, std::size_t) { return bytes; }
     bool NewLayout(const std::uint8_t*, const std::uint8_t*, std::size_t) { return false; }
