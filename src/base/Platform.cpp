@@ -24,17 +24,39 @@ std::optional<std::uint64_t> RegularFileSize(std::FILE* file) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-void* ReserveMemory(std::size_t bytes) {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+namespace {
+
+constexpr std::size_t kHugePage = 2u << 20;
+
+void* Map(std::size_t bytes, int extraFlags) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | extraFlags, -1, 0);
     if (p == MAP_FAILED) return nullptr;
 #ifdef MADV_HUGEPAGE
-    if (bytes >= (2u << 20)) madvise(p, bytes, MADV_HUGEPAGE);
+    if (bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
 #endif
     return p;
 }
 
+}  // namespace
+
+void* ReserveMemory(std::size_t bytes) { return Map(bytes, 0); }
+
+void* ReserveSparseMemory(std::size_t bytes) { return Map(bytes, MAP_NORESERVE); }
+
 void ReleaseMemory(void* p, std::size_t bytes) {
     if (p) munmap(p, bytes);
+}
+
+std::size_t ShrinkMemory(void* p, std::size_t bytes, std::size_t keep) {
+    if (!p || keep >= bytes) return bytes;
+    // Whole huge pages from the start of the mapping; the tail is given back in whole pages.
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    std::uintptr_t end = (start + keep + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    end = (end + page - 1) & ~(page - 1);
+    if (end >= start + bytes) return bytes;
+    if (munmap(reinterpret_cast<void*>(end), start + bytes - end) != 0) return bytes;
+    return end - start;
 }
 
 bool IsWritableFolder(const std::string& folder) {

@@ -20,6 +20,12 @@ std::optional<std::uint64_t> RegularFileSize(std::FILE* file);
 // Zero-filled memory of its own mapping, in huge pages where the system offers them; null
 // when there is none to be had. Released with ReleaseMemory.
 void* ReserveMemory(std::size_t bytes);
+// The same without committing memory up front: only the pages written to take memory, so the
+// mapping may be sized by an upper bound. Null when there is no such address space.
+void* ReserveSparseMemory(std::size_t bytes);
 void ReleaseMemory(void* p, std::size_t bytes);
+// Gives back the pages of a mapping past its first `keep` bytes (rounded up to a huge page,
+// so that none is split) and returns the bytes the mapping still spans.
+std::size_t ShrinkMemory(void* p, std::size_t bytes, std::size_t keep);
 
 }  // namespace ae

@@ -86,6 +86,7 @@ public:
     const ALNHead& Head() const { return head_; }
     bool HeaderComplete() const { return headerComplete_; }
     std::int32_t StartTime() const { return startTime_; }
+    std::uint64_t FirstRecordOffset() const { return firstRecord_; }
     std::uint32_t RecordType() const { return type_; }
     // The calibration of a 0-based channel index; the default entry outside 0 to 31.
     const ALNChannelCalibration& Calibration(std::uint32_t channelIndex) const;

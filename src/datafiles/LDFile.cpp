@@ -101,7 +101,7 @@ const std::uint8_t* LDFile::TakeMessage() {
         return nullptr;
     }
     length_ = length;
-    if (length >= std::max<std::size_t>(planEnd_, kDirectBytes)) {
+    if (length >= 1 && length >= InPlaceMin(body[0])) {
         cur_ = body;
     } else {
         // A short message reads zeros past its end.
@@ -131,6 +131,9 @@ void LDFile::ForgetDefinition() {
     planCount_ = 0;
     parametricOffset_ = 8;
     planEnd_ = 0;
+    inPlaceMin_ = kDirectBytes;
+    fields_.fill({});
+    parametricField_ = {};
     clearFeatures_ = false;
     parametricCount_ = 0;
     chids_.fill(0);
@@ -151,19 +154,13 @@ bool LDFile::NextIsWholeHit() const {
     return length >= 1 && length <= kMaxMessage && p[2] == kIdHit && io.Peek(2 + length) != nullptr;
 }
 
-bool LDFile::ReadNext() {
-    // A pending hit that the next hit replaces in full need not be decoded.
+bool LDFile::ReadNextCopied() {
     if (pending_ && !NextIsWholeHit()) DecodePending();
     pending_ = nullptr;
-    if (!TakeInPlace() && !TakeMessage()) return false;
-    switch (MessageId()) {
-    case kIdHardwareSetup: ReadHardwareSetup(); break;
     // A hit that holds every planned byte decodes straight from the block buffer; a shorter
     // one from the zero-padded copy.
-    case kIdHit: pending_ = cur_; break;
-    default: break;
-    }
-    return true;
+    if (!TakeMessage()) return false;
+    return TookMessage();
 }
 
 // The hardware setup holds embedded messages from offset 4: a 16-bit size, then the message.
@@ -188,6 +185,7 @@ void LDFile::ReadDefinition(const std::uint8_t* def, std::size_t size) {
     chidCount_ = static_cast<std::uint16_t>(std::min<std::size_t>(announced, kMaxChids));
     chids_.fill(0);
     planCount_ = 0;
+    planEnd_ = 0;
     std::size_t off = 8;  // after ID, time and channel
     for (std::size_t i = 0; i < announced; ++i) {
         const std::uint8_t chid = at(2 + i);
@@ -195,16 +193,33 @@ void LDFile::ReadDefinition(const std::uint8_t* def, std::size_t size) {
         if (i < chidCount_) {
             chids_[i] = chid;
             if (width > 0) {
-                const std::uint32_t mask = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
-                plan_[planCount_++] = {chid, static_cast<std::uint16_t>(off), mask};
+                plan_[planCount_++] = {chid, Field::Of(off, width)};
+                planEnd_ = std::max<std::size_t>(planEnd_, off + static_cast<std::size_t>(width));
             }
         }
         off += static_cast<std::size_t>(width);
     }
     parametricOffset_ = static_cast<std::uint16_t>(off);
     parametricCount_ = at(announced + 2);
-    planEnd_ = parametricCount_ != 0 ? off + 3 : 0;
-    for (std::size_t i = 0; i < planCount_; ++i) planEnd_ = std::max<std::size_t>(planEnd_, plan_[i].offset + 4u);
+    if (parametricCount_ != 0) planEnd_ = std::max(planEnd_, off + 3);
+    inPlaceMin_ = std::max(planEnd_, kDirectBytes);
+    // The features of LMShortHit: a later CHID of the same kind overwrites an earlier one.
+    fields_.fill({});
+    for (std::size_t i = 0; i < planCount_; ++i) {
+        const Decode& d = plan_[i];
+        std::size_t field = kFields;
+        switch (d.chid) {
+        case kChidRise: field = kFieldRise; break;
+        case kChidCountsToPeak: field = kFieldCountsToPeak; break;
+        case kChidCounts: field = kFieldCounts; break;
+        case kChidEnergy: field = kFieldEnergy; break;
+        case kChidDuration: field = kFieldDuration; break;
+        case kChidAmplitude: field = kFieldAmplitude; break;
+        default: break;
+        }
+        if (field < kFields) fields_[field] = d.field;
+    }
+    parametricField_ = parametricCount_ != 0 ? Field::Of(off + 1, 2) : Field{};
     clearFeatures_ = true;
 }
 
@@ -218,7 +233,7 @@ void LDFile::DecodeHit(const std::uint8_t* msg) const {
     // and fits kMaxHitBytes + 3, so a hit shorter than its definition reads zeros.
     for (std::size_t i = 0; i < planCount_; ++i) {
         const Decode& d = plan_[i];
-        features_[d.chid] = le32(msg + d.offset) & d.mask;
+        features_[d.chid] = d.field.From(msg);
     }
     if (parametricCount_ != 0) {
         parametricNumber_ = msg[parametricOffset_];
@@ -231,22 +246,8 @@ void LDFile::DecodeHit(const std::uint8_t* msg) const {
 
 // --- the current message ---------------------------------------------------------------------
 
-void LDFile::FillShortHit(LMShortHit& out) {
-    DecodePending();
+void LDFile::FillNonHit(LMShortHit& out) const {
     switch (MessageId()) {
-    case kIdHit:
-        out.kind = kHit;
-        out.status = 0;
-        out.time = MessageTime();
-        out.channel = cur_[7];
-        out.amplitude = static_cast<std::uint8_t>(features_[kChidAmplitude]);
-        out.riseTime = static_cast<std::uint16_t>(features_[kChidRise]);
-        out.counts = static_cast<std::uint16_t>(features_[kChidCounts]);
-        out.countsToPeak = static_cast<std::uint16_t>(features_[kChidCountsToPeak]);
-        out.energy = static_cast<std::uint16_t>(features_[kChidEnergy]);
-        out.duration = features_[kChidDuration];
-        out.parametric = static_cast<float>(parametricValue_);
-        break;
     case kIdParametric:
     case kIdDemandParametric:
         out.kind = kParametric;

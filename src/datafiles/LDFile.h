@@ -45,7 +45,13 @@ public:
     explicit LDFile(std::FILE* stream);
 
     void Finish() override;  // hands every appended byte to the stream
-    void FillShortHit(LMShortHit& out) override;
+    void FillShortHit(LMShortHit& out) override {
+        if (MessageId() == kIdHit) {
+            FillHit(out);
+        } else {
+            FillNonHit(out);
+        }
+    }
     // Frequency (16384) is the recorded average frequency (CHID 13) when the definition has
     // it, else counts / duration × 1000, and 0 for a duration of 0.
     long double GetParam(std::uint32_t code) override;
@@ -58,7 +64,22 @@ public:
     void SeekFileStart() override;
     void SeekFirstRecord() override;  // also forgets the hit definition: a pass starts afresh
     bool ReadNextRaw() override;
-    bool ReadNext() override;
+    bool ReadNext() override {
+        // Fast path: a whole message in the block buffer that holds every byte a reader
+        // looks at is read where it lies.
+        if (const std::uint8_t* head = io.Peek(3)) {
+            const std::uint16_t length = le16(head);
+            if (length >= InPlaceMin(head[2]) && length <= kMaxMessage && io.Peek(2u + length)) {
+                // A pending hit that the next hit replaces in full need not be decoded.
+                if (pending_ && head[2] != kIdHit) DecodePending();
+                pending_ = nullptr;
+                cur_ = io.Take(2u + length) + 2;
+                length_ = length;
+                return TookMessage();
+            }
+        }
+        return ReadNextCopied();
+    }
     void Append(AWDiskFile& source) override;
     bool IsHit() override { return MessageId() == kIdHit; }
     bool IsTestStop() override { return MessageId() == kIdStop; }
@@ -110,22 +131,63 @@ public:
     }
 
 private:
+    // Where a feature sits in a hit message: the value is the 4 bytes that end with it,
+    // shifted down past the bytes before it, so no byte after the feature is read. A shift of
+    // 32 gives 0 (a feature that the definition does not name).
+    struct Field {
+        std::uint16_t start = 0;
+        std::uint8_t shift = 32;
+        static Field Of(std::size_t offset, int width) {
+            return {static_cast<std::uint16_t>(offset + static_cast<std::size_t>(width) - 4),
+                    static_cast<std::uint8_t>(32 - 8 * width)};
+        }
+        std::uint32_t From(const std::uint8_t* msg) const {
+            return static_cast<std::uint32_t>(std::uint64_t{le32(msg + start)} >> shift);
+        }
+    };
+    enum : std::size_t { kFieldRise, kFieldCountsToPeak, kFieldCounts, kFieldEnergy, kFieldDuration, kFieldAmplitude, kFields };
+
+    // The features of the current hit straight from its bytes, each at the last CHID of its
+    // kind in the definition: the values a decode gives. Every byte is read before the first
+    // field is written.
+    void FillHit(LMShortHit& out) const {
+        const std::uint8_t* m = cur_;
+        const AETime time = AETime::FromBytes(m + 1);
+        const std::uint8_t channel = m[7];
+        const std::uint32_t amplitude = fields_[kFieldAmplitude].From(m), rise = fields_[kFieldRise].From(m),
+                            counts = fields_[kFieldCounts].From(m), countsToPeak = fields_[kFieldCountsToPeak].From(m),
+                            energy = fields_[kFieldEnergy].From(m), duration = fields_[kFieldDuration].From(m),
+                            parametric = parametricField_.From(m);
+        out.kind = kHit;
+        out.status = 0;
+        out.time = time;
+        out.channel = channel;
+        out.amplitude = static_cast<std::uint8_t>(amplitude);
+        out.riseTime = static_cast<std::uint16_t>(rise);
+        out.counts = static_cast<std::uint16_t>(counts);
+        out.countsToPeak = static_cast<std::uint16_t>(countsToPeak);
+        out.energy = static_cast<std::uint16_t>(energy);
+        out.duration = duration;
+        out.parametric = static_cast<float>(parametric);
+    }
+    void FillNonHit(LMShortHit& out) const;
+    // Shortest message of an ID that is read in place: a hit holds the bytes of its planned
+    // features, any other message its time, channel and parametric value.
+    std::size_t InPlaceMin(std::uint8_t id) const { return id == kIdHit ? inPlaceMin_ : kDirectBytes; }
+    // ReadNext of a message that is short, runs past the buffer or is the last one.
+    bool ReadNextCopied();
+    // What reading a message sets up: the pending hit, the definition of a hardware setup.
+    bool TookMessage() {
+        if (MessageId() == kIdHit) {
+            pending_ = cur_;
+        } else if (MessageId() == kIdHardwareSetup) {
+            ReadHardwareSetup();
+        }
+        return true;
+    }
     // Makes the next message current and returns it; null (nothing delivered) at the end, on
     // a short read or on a length above kMaxMessage, which ends the file.
     const std::uint8_t* TakeMessage();
-    // TakeMessage for the common case of a whole, long enough message in the buffer; false
-    // (nothing taken) otherwise.
-    bool TakeInPlace() {
-        const std::uint8_t* head = io.Peek(2);
-        if (!head) return false;
-        const std::uint16_t length = le16(head);
-        if (length < std::max<std::size_t>(planEnd_, kDirectBytes) || length > kMaxMessage ||
-            !io.Peek(2u + length))
-            return false;
-        cur_ = io.Take(2u + length) + 2;
-        length_ = length;
-        return true;
-    }
     // Moves a current message that lies in the block buffer into message_, before the
     // buffer is read again for anything else.
     void PinMessage();
@@ -156,13 +218,15 @@ private:
     // Decoding plan of the definition: where each feature sits in a hit message.
     struct Decode {
         std::uint8_t chid;
-        std::uint16_t offset;
-        std::uint32_t mask;  // the feature's width
+        Field field;
     };
     std::array<Decode, kMaxChids> plan_{};
     std::size_t planCount_ = 0;
     std::uint16_t parametricOffset_ = 8;
     std::size_t planEnd_ = 0;  // bytes a hit message needs for a decode without padding
+    std::size_t inPlaceMin_ = kDirectBytes;  // shortest hit read in place
+    std::array<Field, kFields> fields_{};
+    Field parametricField_{};  // the value of the first parametric
     // The features below are decoded on demand from the current hit (pending_).
     mutable const std::uint8_t* pending_ = nullptr;
     mutable bool clearFeatures_ = false;  // a new definition: clear the features at the next hit

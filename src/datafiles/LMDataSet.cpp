@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <sstream>
@@ -11,8 +12,11 @@
 
 #include "base/AtomicFile.h"
 #include "base/Platform.h"
+#include "datafiles/ALNDFile.h"
 #include "datafiles/ALNPCIDFile.h"
 #include "datafiles/DataFormats.h"
+#include "datafiles/LDFile.h"
+#include "datafiles/SDFile.h"
 #include "base/RegularFile.h"
 
 namespace ae {
@@ -105,6 +109,26 @@ void RecordStore::Allocate(std::size_t count, bool construct) {
     }
 }
 
+bool RecordStore::Reserve(std::size_t capacity) {
+    Free();
+    if (capacity == 0) return true;
+    if (capacity > SIZE_MAX / sizeof(LMShortHit)) return false;
+    const std::size_t bytes = capacity * sizeof(LMShortHit);
+    void* p = ReserveSparseMemory(bytes);
+    if (!p) return false;
+    data_ = static_cast<LMShortHit*>(p);
+    size_ = capacity;
+    bytes_ = bytes;
+    return true;
+}
+
+void RecordStore::Trim(std::size_t count) {
+    if (count >= size_) return;
+    if (count == 0) return Free();
+    bytes_ = ShrinkMemory(data_, bytes_, count * sizeof(LMShortHit));
+    size_ = count;
+}
+
 void RecordStore::Free() {
     ReleaseMemory(data_, bytes_);
     data_ = nullptr;
@@ -128,6 +152,8 @@ LMDataSet& LMDataSet::operator=(LMDataSet&& other) noexcept {
     maxTime = other.maxTime;
     timeAxisEnd = other.timeAxisEnd;
     timeMarks = std::move(other.timeMarks);
+    stoppedAt = other.stoppedAt;
+    fileSize = other.fileSize;
     store_ = std::move(other.store_);
     other.Clear();
     return *this;
@@ -180,6 +206,140 @@ double TimeAxisEnd(double maxTime) {
     return e >= 1 ? k * tenthsUnit : k / tenthsUnit;
 }
 
+namespace {
+
+// What the loader needs to know of a reader class: the smallest record, where the records
+// start, and whether the records after the one that ends the data get (Empty) entries (a
+// DiSP file counts every message as a record). A record count above kMaxEntries is refused.
+constexpr std::uint64_t kMaxEntries = 0xFFFFFFFFu;
+
+template <class File>
+struct LoadRules {
+    static constexpr std::uint64_t kSmallestRecord = 0;  // unknown: the records are counted first
+    static constexpr bool kEntriesAfterEnd = false;
+    static std::uint64_t FirstRecord(const File&) { return 0; }
+};
+template <>
+struct LoadRules<LDFile> {
+    static constexpr std::uint64_t kSmallestRecord = 2;  // a length of 0
+    static constexpr bool kEntriesAfterEnd = true;
+    static std::uint64_t FirstRecord(const LDFile&) { return 0; }
+};
+template <>
+struct LoadRules<SDFile> {
+    static constexpr std::uint64_t kSmallestRecord = SDFile::kRecordSize;
+    static constexpr bool kEntriesAfterEnd = false;
+    static std::uint64_t FirstRecord(const SDFile&) { return SDFile::kHeaderSize; }
+};
+template <>
+struct LoadRules<ALNPCIDFile> {
+    static constexpr std::uint64_t kSmallestRecord = 4;  // type and a length of 0
+    static constexpr bool kEntriesAfterEnd = false;
+    static std::uint64_t FirstRecord(const ALNPCIDFile& f) { return f.FirstRecordOffset(); }
+};
+template <>
+struct LoadRules<ALNDFile> {
+    static constexpr std::uint64_t kSmallestRecord = ALNDFile::kRecordHead + 16;
+    static constexpr bool kEntriesAfterEnd = false;
+    static std::uint64_t FirstRecord(const ALNDFile& f) { return f.FirstRecordOffset(); }
+};
+
+// The largest time of the records that carry one, in seconds as GetTime gives them. DiSP and
+// Spartan 3000 times are tick counts whose seconds never fall as the ticks grow, so the
+// largest count is converted once.
+class LargestTime {
+public:
+    void Note(LDFile& r) { NoteTicks(LDFile::IdHasTime(r.MessageId()), r.MessageTime()); }
+    void Note(SDFile& r) { NoteTicks(SDFile::CodeHasTime(r.RecordCode()), r.RecordTime()); }
+    template <class File>
+    void Note(File& r) {
+        if (r.HasTime()) seconds_ = std::max(seconds_, static_cast<double>(r.GetTime()));
+    }
+    double Seconds() const {
+        return std::max(seconds_, static_cast<double>(AETime::FromTicks(ticks_).Seconds()));
+    }
+
+private:
+    void NoteTicks(bool hasTime, AETime t) { ticks_ = std::max(ticks_, hasTime ? t.Ticks() : 0); }
+    std::uint64_t ticks_ = 0;
+    double seconds_ = 0;
+};
+
+struct LoadedRecords {
+    std::size_t entries = 0;
+    std::uint32_t hits = 0;
+    double maxTime = 0;
+    std::uint64_t readTo = 0;  // end of the last whole record read
+};
+
+// One pass over the records of a reader class, from the first record: each record read up
+// to the one that ends the data fills the next entry.
+template <class File>
+LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, std::vector<AETime>& timeMarks) {
+    LoadedRecords got;
+    LargestTime largest;
+    std::size_t filled = 0;
+    std::uint32_t hits = 0;
+    std::uint64_t readTo = reader.Position();
+    while (filled < capacity && reader.ReadNext()) {
+        // The reader's state is read before the entry is written.
+        readTo = reader.Position();
+        largest.Note(reader);
+        const bool end = reader.IsEndOfData();
+        LMShortHit& r = *new (records + filled++) LMShortHit();
+        reader.FillShortHit(r);
+        hits += r.kind == kHit;
+        if (r.kind == kTimeMark) timeMarks.push_back(r.time);
+        if (end) break;
+    }
+    // Records after the end of the data are not loaded but are saved; reading stops for
+    // good at the first one that cannot be read whole.
+    while (reader.ReadNext()) {
+        readTo = reader.Position();
+        if (LoadRules<File>::kEntriesAfterEnd && filled < capacity) new (records + filled++) LMShortHit();
+    }
+    got.entries = filled;
+    got.hits = hits;
+    got.maxTime = largest.Seconds();
+    got.readTo = readTo;
+    return got;
+}
+
+// The store sized from the file: at most one entry for each smallest record that fits the
+// bytes after the header (pages no entry reaches take no memory), then cut to the entries
+// filled. Where the bound is unknown or finds no room, the records are counted first.
+template <class File>
+LoadedRecords LoadRecords(File& reader, std::int32_t dataType, RecordStore& store, std::vector<AETime>& timeMarks) {
+    using Rules = LoadRules<File>;
+    bool sized = false;
+    if constexpr (Rules::kSmallestRecord > 0) {
+        const std::uint64_t size = reader.StreamSize(), first = Rules::FirstRecord(reader);
+        const std::uint64_t bound = size > first ? (size - first) / Rules::kSmallestRecord : 0;
+        sized = store.Reserve(static_cast<std::size_t>(std::min(bound, kMaxEntries + 1)));
+    }
+    if (!sized) {
+        const std::int64_t count = DataSetRecordCount(reader, dataType);
+        if (count < 0 || static_cast<std::uint64_t>(count) > kMaxEntries) throw std::bad_alloc();
+        store.Allocate(static_cast<std::size_t>(count), false);
+    }
+    reader.SeekFirstRecord();
+    const LoadedRecords got = LoadPass(reader, store.data(), store.size(), timeMarks);
+    if (got.entries > kMaxEntries) throw std::bad_alloc();
+    store.Trim(got.entries);
+    return got;
+}
+
+LoadedRecords LoadAnyRecords(AWDiskFile& reader, std::int32_t dataType, RecordStore& store,
+                             std::vector<AETime>& timeMarks) {
+    if (auto* f = dynamic_cast<LDFile*>(&reader)) return LoadRecords(*f, dataType, store, timeMarks);
+    if (auto* f = dynamic_cast<SDFile*>(&reader)) return LoadRecords(*f, dataType, store, timeMarks);
+    if (auto* f = dynamic_cast<ALNPCIDFile*>(&reader)) return LoadRecords(*f, dataType, store, timeMarks);
+    if (auto* f = dynamic_cast<ALNDFile*>(&reader)) return LoadRecords(*f, dataType, store, timeMarks);
+    return LoadRecords(reader, dataType, store, timeMarks);
+}
+
+}  // namespace
+
 void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
     dataSet.Clear();
     OpenedFile f = OpenDataFile(fileName);
@@ -187,48 +347,14 @@ void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
         AWDiskFile& reader = *f.reader;
         dataSet.dataType = f.dataType;
         dataSet.fileName = fileName;
-        const std::int64_t count = DataSetRecordCount(reader, f.dataType);
-        if (count < 0 || count > 0xFFFFFFFFll) throw std::bad_alloc();
-        reader.SeekFirstRecord();
-        dataSet.store_.Allocate(static_cast<std::size_t>(count), false);
-        dataSet.recordCount_ = static_cast<std::uint32_t>(count);
-        LMShortHit* records = dataSet.store_.data();
-        double maxTime = 0;
-        std::uint32_t hits = 0, marks = 0;
-        std::uint32_t filled = 0;
-        std::uint64_t readTo = reader.Position();  // end of the last whole record read
-        for (; filled < dataSet.recordCount_ && reader.ReadNext(); ++filled) {
-            readTo = reader.Position();
-            LMShortHit& r = *new (records + filled) LMShortHit();
-            reader.FillShortHit(r);
-            hits += r.kind == kHit;
-            marks += r.kind == kTimeMark;
-            if (reader.HasTime()) {
-                const double t = static_cast<double>(reader.GetTime());
-                if (t > maxTime) maxTime = t;
-            }
-            if (reader.IsEndOfData()) {
-                ++filled;
-                break;
-            }
-        }
-        // Entries no record filled stay Empty.
-        for (std::uint32_t i = filled; i < dataSet.recordCount_; ++i) new (records + i) LMShortHit();
-        // Records after the end of the data are not loaded but are saved; reading stops for
-        // good at the first one that cannot be read whole.
-        while (reader.ReadNext()) readTo = reader.Position();
+        const LoadedRecords got = LoadAnyRecords(reader, f.dataType, dataSet.store_, dataSet.timeMarks);
+        dataSet.recordCount_ = static_cast<std::uint32_t>(got.entries);
         dataSet.fileSize = reader.StreamSize();
-        if (readTo < dataSet.fileSize) dataSet.stoppedAt = readTo;
-        dataSet.hitCount = hits;
-        dataSet.timeMarkCount = marks;
-        dataSet.maxTime = maxTime;
-        if (marks > 0) {
-            dataSet.timeMarks.reserve(marks);
-            for (std::uint32_t i = 0; i < dataSet.recordCount_; ++i) {
-                if (records[i].kind == kTimeMark) dataSet.timeMarks.push_back(records[i].time);
-            }
-        }
-        dataSet.timeAxisEnd = TimeAxisEnd(maxTime);
+        if (got.readTo < dataSet.fileSize) dataSet.stoppedAt = got.readTo;
+        dataSet.hitCount = got.hits;
+        dataSet.timeMarkCount = static_cast<std::uint32_t>(dataSet.timeMarks.size());
+        dataSet.maxTime = got.maxTime;
+        dataSet.timeAxisEnd = TimeAxisEnd(got.maxTime);
     } catch (const std::bad_alloc&) {
         dataSet.Clear();
         throw EDataLoadFailed("not enough memory for the records of " + fileName);

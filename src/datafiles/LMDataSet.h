@@ -58,7 +58,8 @@ public:
     std::string path;
 };
 
-// Record array sized once from the record count; never grown.
+// Record array sized once, from the record count or from an upper bound of it that Trim
+// then cuts down to the entries filled; never grown.
 class RecordStore {
 public:
     RecordStore() = default;
@@ -71,6 +72,11 @@ public:
     // With construct false the entries are zero bytes and the caller constructs each one
     // before use (the loader does it as it fills them: one pass over fresh memory).
     void Allocate(std::size_t count, bool construct = true);
+    // Room for up to `capacity` entries, zero bytes, of which only those written take memory;
+    // false (nothing reserved) when there is no such room.
+    bool Reserve(std::size_t capacity);
+    // Keeps the first `count` entries and gives the memory past them back.
+    void Trim(std::size_t count);
     void Free();
     LMShortHit* data() const { return data_; }
     std::size_t size() const { return size_; }

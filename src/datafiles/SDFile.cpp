@@ -94,6 +94,15 @@ int SDFile::RecordIndex() {
                             static_cast<std::int64_t>(kRecordSize));
 }
 
+bool SDFile::ReadNextCopied() {
+    // The current record stays when no whole record is left.
+    PinRecord();
+    const std::uint8_t* p = io.Take(kRecordSize);
+    if (!p) return false;
+    std::memcpy(record_.data(), p, kRecordSize);
+    return true;
+}
+
 bool SDFile::ReadNextNonHit() {
     while (ReadNext()) {
         if (RecordCode() != kCodeHit) return true;
@@ -130,6 +139,7 @@ int SDFile::CountHits() {
 }
 
 int SDFile::CountWholeRecords() {
+    PinRecord();
     SeekFirstRecord();
     int n = 0;
     while (const std::uint8_t* p = io.Take(kRecordSize)) {
@@ -142,35 +152,7 @@ int SDFile::CountWholeRecords() {
 // --- the current record ----------------------------------------------------------------------
 
 
-std::string SDFile::CommentText() const { return FieldText(&record_[1], kRecordSize - 1); }
-
-void SDFile::FillShortHit(LMShortHit& out) {
-    switch (RecordCode()) {
-    case kCodeHit:
-        out.kind = kHit;
-        out.status = 0;
-        out.channel = record_[7];
-        out.amplitude = record_[24];
-        out.riseTime = le16(&record_[12]);
-        out.counts = le16(&record_[16]);
-        out.countsToPeak = le16(&record_[14]);
-        out.energy = le16(&record_[18]);
-        out.duration = le32(&record_[20]);
-        out.parametric = static_cast<float>(ParametricVolts(RawParametric()));
-        break;
-    case kCodeParametric:
-    case kCodeDemandParametric:
-        out.kind = kParametric;
-        out.parametric = static_cast<float>(ParametricVolts(RawParametric()));
-        break;
-    case kCodeComment: out.kind = kComment; break;
-    case kCodeResume: out.kind = kTestResume; break;
-    case kCodeStop: out.kind = kTestStop; break;
-    case kCodePause: out.kind = kTestPause; break;
-    default: out.kind = kOther; break;
-    }
-    if (HasTime()) out.time = RecordTime();
-}
+std::string SDFile::CommentText() const { return FieldText(&cur_[1], kRecordSize - 1); }
 
 long double SDFile::GetParam(std::uint32_t code) {
     if (code == kParTime) return SecondsOf(RecordTime());
@@ -181,20 +163,20 @@ long double SDFile::GetParam(std::uint32_t code) {
 double SDFile::ParamValue(std::uint32_t code) {
     switch (code) {
     case kParTime: return static_cast<double>(SecondsOf(RecordTime()));
-    case kParChannel: return record_[7];
-    case kParSequence: return le32(&record_[8]);
-    case kParRiseTime: return le16(&record_[12]);
-    case kParCountsToPeak: return le16(&record_[14]);
-    case kParCounts: return le16(&record_[16]);
-    case kParEnergy: return le16(&record_[18]);
-    case kParDuration: return le32(&record_[20]);
-    case kParAmplitude: return record_[24];
-    case kParDP: return record_[29];
-    case kParRMS: return record_[25];
+    case kParChannel: return cur_[7];
+    case kParSequence: return le32(&cur_[8]);
+    case kParRiseTime: return le16(&cur_[12]);
+    case kParCountsToPeak: return le16(&cur_[14]);
+    case kParCounts: return le16(&cur_[16]);
+    case kParEnergy: return le16(&cur_[18]);
+    case kParDuration: return le32(&cur_[20]);
+    case kParAmplitude: return cur_[24];
+    case kParDP: return cur_[29];
+    case kParRMS: return cur_[25];
     case kParParametric: return static_cast<double>((RawParametric() - 2000.0L) / 200.0L);
-    case kParGain: return record_[30];
-    case kParThreshold: return record_[26];
-    case kParFrequency: return FrequencyOf(le16(&record_[16]), le32(&record_[20]));
+    case kParGain: return cur_[30];
+    case kParThreshold: return cur_[26];
+    case kParFrequency: return FrequencyOf(le16(&cur_[16]), le32(&cur_[20]));
     default: return 0;
     }
 }
@@ -220,7 +202,7 @@ void SDFile::ListRecord(std::ostream& out, std::uint32_t columns) {
 // --- writing ---------------------------------------------------------------------------------
 
 void SDFile::WriteCurrentTo(std::FILE* out) {
-    if (out) std::fwrite(record_.data(), 1, kRecordSize, out);
+    if (out) std::fwrite(cur_, 1, kRecordSize, out);
 }
 
 void SDFile::Append(AWDiskFile& source) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "datafiles/AWDiskFile.h"
@@ -55,7 +56,33 @@ public:
     SDFile(const SDFile& reader, std::FILE* stream);
 
     void Finish() override;  // rewrites the header at offset 0 and flushes
-    void FillShortHit(LMShortHit& out) override;
+    void FillShortHit(LMShortHit& out) override {
+        switch (RecordCode()) {
+        case kCodeHit:
+            out.kind = kHit;
+            out.status = 0;
+            out.channel = cur_[7];
+            out.amplitude = cur_[24];
+            out.riseTime = le16(&cur_[12]);
+            out.counts = le16(&cur_[16]);
+            out.countsToPeak = le16(&cur_[14]);
+            out.energy = le16(&cur_[18]);
+            out.duration = le32(&cur_[20]);
+            out.parametric = static_cast<float>(ParametricVolts(RawParametric()));
+            break;
+        case kCodeParametric:
+        case kCodeDemandParametric:
+            out.kind = kParametric;
+            out.parametric = static_cast<float>(ParametricVolts(RawParametric()));
+            break;
+        case kCodeComment: out.kind = kComment; break;
+        case kCodeResume: out.kind = kTestResume; break;
+        case kCodeStop: out.kind = kTestStop; break;
+        case kCodePause: out.kind = kTestPause; break;
+        default: out.kind = kOther; break;
+        }
+        if (HasTime()) out.time = RecordTime();
+    }
     // Frequency (16384), not recorded by the format: counts / duration × 1000, 0 for a
     // duration of 0.
     long double GetParam(std::uint32_t code) override;
@@ -69,10 +96,12 @@ public:
     void SeekFirstRecord() override;
     void SeekRecord(int n) override;
     bool ReadNext() override {
-        const std::uint8_t* p = io.Take(kRecordSize);
-        if (!p) return false;
-        std::memcpy(record_.data(), p, kRecordSize);
-        return true;
+        // A whole record in the block buffer is read where it lies.
+        if (io.Peek(kRecordSize)) {
+            cur_ = io.Take(kRecordSize);
+            return true;
+        }
+        return ReadNextCopied();
     }
     bool ReadNextNonHit() override;
     bool ReadPrevious() override;
@@ -112,7 +141,7 @@ public:
     void AppendFrom(const SDFile& from) {
         NoteAppendedAt(CodeHasTime(from.RecordCode()), from.RecordTime());
         if (from.RecordCode() != kCodeEnd) codedRecordsWritten += 1;
-        io.Write(from.record_.data(), kRecordSize);
+        io.Write(from.cur_, kRecordSize);
     }
     static bool CodeHasTime(std::uint8_t code) {
         switch (code) {
@@ -143,17 +172,29 @@ public:
     std::uint8_t LabelLength() const { return header_[kHdrLabelLength]; }
 
     // The current record and its fields.
-    const std::array<std::uint8_t, kRecordSize>& Record() const { return record_; }
-    std::uint8_t RecordCode() const { return record_[0]; }
-    AETime RecordTime() const { return AETime::FromBytes(&record_[1]); }
-    std::uint16_t RawParametric() const { return le16(&record_[27]); }
+    std::span<const std::uint8_t, kRecordSize> Record() const { return std::span<const std::uint8_t, kRecordSize>(cur_, kRecordSize); }
+    std::uint8_t RecordCode() const { return cur_[0]; }
+    AETime RecordTime() const { return AETime::FromBytes(&cur_[1]); }
+    std::uint16_t RawParametric() const { return le16(&cur_[27]); }
     static double ParametricVolts(std::uint16_t raw) { return (raw - 2000.0) / 200.0; }
     // Text of a comment record: bytes 1 to 31 up to the first NUL.
     std::string CommentText() const;
 
 private:
+    // ReadNext when the buffer holds no whole record: read again, a record at a time.
+    bool ReadNextCopied();
+    // Moves a current record that lies in the block buffer into record_, before the buffer
+    // is read again.
+    void PinRecord() {
+        if (cur_ == record_.data()) return;
+        std::memcpy(record_.data(), cur_, kRecordSize);
+        cur_ = record_.data();
+    }
+
     std::array<std::uint8_t, kHeaderSize> header_{};
     std::array<std::uint8_t, kRecordSize> record_{};
+    // The current record: in the block buffer where it was read whole, else record_.
+    const std::uint8_t* cur_ = record_.data();
 };
 
 }  // namespace ae

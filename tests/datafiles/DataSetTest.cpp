@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <filesystem>
+#include <random>
+#include <tuple>
 
 #include "TestBytes.h"
+#include "datafiles/DataFormats.h"
 #include "datafiles/LMDataSet.h"
 #include "datafiles/Synth.h"
 
@@ -153,12 +158,25 @@ TEST(LMDataSet, MovedFromIsCleared) {
     EXPECT_EQ(moved.RecordCount(), 9u);
     EXPECT_EQ(moved.hitCount, 3u);
     EXPECT_EQ(moved[2].amplitude, 60);
+    EXPECT_EQ(moved.fileSize, DispFile().size());
     EXPECT_EQ(ds.RecordCount(), 0u);  // NOLINT(bugprone-use-after-move): cleared by the move
     EXPECT_TRUE(ds.Records().empty());
     EXPECT_FALSE(ds.IsLoaded());
     ds = std::move(moved);
     EXPECT_EQ(ds.RecordCount(), 9u);
     EXPECT_EQ(moved.RecordCount(), 0u);  // NOLINT(bugprone-use-after-move)
+    // Where the load of a damaged file stopped goes with the records.
+    Bytes cut = DispFile();
+    cut.v.resize(cut.v.size() - 3);
+    WriteFile(dir.File("cut.dta"), cut.v);
+    LMDataSet damaged;
+    LoadDataSet(damaged, dir.File("cut.dta"));
+    ASSERT_TRUE(damaged.stoppedAt);
+    const std::uint64_t at = *damaged.stoppedAt;
+    LMDataSet taken(std::move(damaged));
+    ASSERT_TRUE(taken.stoppedAt);
+    EXPECT_EQ(*taken.stoppedAt, at);
+    EXPECT_EQ(taken.fileSize, cut.size());
 }
 
 TEST(SaveDataSet, FailedSaveLeavesNoFileBehind) {
@@ -364,7 +382,43 @@ TEST(LoadDataSet, FileWithoutReadPermissionSaysSo) {
 namespace ae {
 namespace {
 
-// Cut and corrupted copies load into a shorter data set or fail with a clear error.
+// The data set of a file as the reader interface gives it: the records counted first, then
+// one entry per record read up to the end of the data.
+struct PlainLoad {
+    std::vector<LMShortHit> records;
+    std::uint32_t hits = 0;
+    std::vector<AETime> marks;
+    double maxTime = 0;
+};
+
+PlainLoad LoadThroughInterface(const std::string& path, std::int32_t type) {
+    PlainLoad p;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    auto reader = MakeReader(type, f);
+    AWDiskFile& r = *reader;
+    p.records.resize(static_cast<std::size_t>(DataSetRecordCount(r, type)));
+    r.SeekFirstRecord();
+    for (std::size_t i = 0; i < p.records.size() && r.ReadNext(); ++i) {
+        r.FillShortHit(p.records[i]);
+        p.hits += p.records[i].kind == kHit;
+        if (p.records[i].kind == kTimeMark) p.marks.push_back(p.records[i].time);
+        if (r.HasTime()) p.maxTime = std::max(p.maxTime, static_cast<double>(r.GetTime()));
+        if (r.IsEndOfData()) break;
+    }
+    reader.reset();
+    std::fclose(f);
+    return p;
+}
+
+// Every field of an entry, the parametric by its bits.
+auto Fields(const LMShortHit& r) {
+    return std::tuple(r.kind, r.frames, r.status, r.time.Ticks(), r.channel, r.amplitude, r.riseTime, r.counts,
+                      r.countsToPeak, r.energy, r.duration, std::bit_cast<std::uint32_t>(r.parametric));
+}
+
+// Cut and corrupted copies load into a shorter data set or fail with a clear error. The store
+// is sized from the file and cut to what was read: the data set holds exactly the entries,
+// counts and times that the reader interface gives.
 TEST_P(EveryFormat, CutAndCorruptedFilesEndCleanly) {
     TempDir dir;
     const auto src = dir.File("src.dat");
@@ -383,9 +437,16 @@ TEST_P(EveryFormat, CutAndCorruptedFilesEndCleanly) {
         LMDataSet ds;
         try {
             LoadDataSet(ds, path);
-            std::uint32_t hits = 0;
-            for (const LMShortHit& r : ds.Records()) hits += r.kind == kHit;
-            EXPECT_EQ(hits, ds.hitCount);
+            SCOPED_TRACE(round);
+            const PlainLoad plain = LoadThroughInterface(path, ds.dataType);
+            ASSERT_EQ(ds.RecordCount(), plain.records.size());
+            for (std::size_t i = 0; i < plain.records.size(); ++i) {
+                ASSERT_EQ(Fields(ds[i]), Fields(plain.records[i])) << "entry " << i;
+            }
+            EXPECT_EQ(ds.hitCount, plain.hits);
+            EXPECT_EQ(ds.timeMarks, plain.marks);
+            EXPECT_EQ(ds.timeMarkCount, plain.marks.size());
+            EXPECT_EQ(ds.maxTime, plain.maxTime);
             (void)DescribeDataFile(path);
         } catch (const EDataFileText&) {
         } catch (const EDataLoadFailed&) {

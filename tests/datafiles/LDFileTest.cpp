@@ -269,6 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
         // More than 17 CHIDs: the first 17 are decoded, the bytes of the rest are skipped.
         DefinitionCase{"TwentyChids", SetupMsg({HitDef(TwentyDurations(), {1})}),
                        TwentyDurationsThenParametric(), 17, 0, 0, 17000, 0, 555.0f},
+        // A CHID named twice: the later bytes hold the feature.
+        DefinitionCase{"RepeatedChid", SetupMsg({HitDef({6, 3, 6}, {})}), Bytes{}.u8(10).le16(44).u8(20), 3,
+                       0, 44, 0, 20, 0.0f},
         // A stand-alone ID 5 does not replace the definition.
         DefinitionCase{"StandAloneDefinition", Msg(5, Bytes{}.u8(1).u8(6).u8(0)),
                        ConverterFeatures(), 8, 1, 3, 5, 6, 7.0f},
