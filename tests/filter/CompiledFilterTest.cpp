@@ -9,6 +9,8 @@
 #include "datafiles/SDFile.h"
 #include "filter/AFilter.h"
 #include "filter/CompiledFilter.h"
+#include "filter/FilterRun.h"
+#include "shell/ScriptedPrompt.h"
 
 namespace ae {
 namespace {
@@ -193,6 +195,147 @@ TEST(CompiledFilter, DecidesEveryHitAsTheFilterOverTheReader) {
             compiled.Compile(h.layout);
             EXPECT_EQ(compiled.ExpressionTrue(h.view.data()), filter.ExpressionTrue(*h.reader));
             EXPECT_EQ(compiled.PassesHit(h.view.data()), filter.PassesHit(*h.reader));
+        }
+    }
+}
+
+
+// A run keeps what the readers' own record walk keeps: the source read record by record
+// through its data-file class, each hit tested by the filter over the reader, the known
+// records kept, and the kept records appended by the writer of that class. Files cut at every length and with an impossible
+// message length end where the reader ends.
+template <class File>
+std::vector<std::uint8_t> ReaderModel(const std::vector<std::uint8_t>& source, AFilter& filter,
+                                      std::int64_t& records, bool& endFlag) {
+    MemFile mem(source);
+    File reader(mem.get());
+    records = reader.CountRecords();
+    std::FILE* out = std::tmpfile();
+    std::unique_ptr<File> writer;
+    if constexpr (std::is_same_v<File, SDFile>) {
+        writer = std::make_unique<SDFile>(reader, out);
+    } else {
+        writer = std::make_unique<File>(out);
+    }
+    reader.SeekFirstRecord();
+    writer->SeekFirstRecord();
+    endFlag = false;
+    while (reader.ReadNext()) {
+        if (reader.IsHit() ? filter.PassesHit(static_cast<AWDiskFile&>(reader)) : reader.IsKnownRecord())
+            writer->Append(reader);
+        if (reader.IsEndOfData()) {
+            endFlag = true;
+            break;
+        }
+    }
+    writer->Finish();
+    writer->FlushWrites();
+    writer.reset();
+    std::fseek(out, 0, SEEK_END);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::ftell(out)));
+    std::rewind(out);
+    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), out) != bytes.size()) bytes.clear();
+    std::fclose(out);
+    return bytes;
+}
+
+Bytes DispMessage(const Bytes& m) { return Bytes{}.le16(static_cast<unsigned>(m.v.size())).append(m); }
+
+Bytes Setup(const Bytes& definition) {
+    return DispMessage(Bytes{}.u8(LDFile::kIdHardwareSetup).u8(0).le16(0x0101).le16(
+                                 static_cast<unsigned>(definition.v.size())).append(definition));
+}
+
+Bytes ConverterHit(std::uint64_t ticks, unsigned amplitude, unsigned length) {
+    Bytes h;
+    h.u8(LDFile::kIdHit).aeTime(ticks).u8(2).le16(30).le16(4).le16(77).le16(900).le32(5000).u8(amplitude);
+    h.u8(0).u8(40).u8(1).le16(2100);
+    h.v.resize(length, 0);
+    return DispMessage(h);
+}
+
+struct CutCase {
+    const char* name;
+    bool spartan;
+    Bytes file;
+    std::size_t firstCut;  // shorter files are no data file of the format
+    std::size_t step = 1;  // cut at every step-th length, and at the full length
+};
+
+std::vector<CutCase> CutCases() {
+    Bytes disp;
+    disp.append(DispMessage(Bytes{}.u8(LDFile::kIdProductDefinition).u8(0).le16(0x0101).text("DiSP")));
+    const std::size_t detected = disp.v.size();
+    disp.append(Setup(Definition(kConverterChids, 1)));
+    disp.append(ConverterHit(99, 60, 26));
+    Bytes impossible = disp;
+    impossible.le16(LDFile::kMaxMessage + 1).append(ConverterHit(700, 99, 26));
+    for (unsigned i = 0; i < 4; ++i) disp.append(ConverterHit(100 + i, 50 + 8 * i, 26));
+    // Shorter than its definition: its amplitude reads 0, not the 100 of the next message.
+    disp.append(ConverterHit(200, 70, 17));
+    disp.append(DispMessage(Bytes{}.u8(LDFile::kIdParametric).aeTime(0x164).u8(1).le16(3000)));
+    disp.append(DispMessage(Bytes{}.u8(LDFile::kIdWaveform).aeTime(220).u8(1).u8(9)));
+    disp.append(Setup(Definition({6, 3}, 0)));  // amplitude first now
+    disp.append(DispMessage(Bytes{}.u8(LDFile::kIdHit).aeTime(300).u8(1).u8(90).le16(5)));
+    disp.append(DispMessage(Bytes{}.u8(LDFile::kIdHit).aeTime(301).u8(1).u8(20).le16(5)));
+    disp.append(DispMessage(Bytes{}));
+    disp.append(DispMessage(Bytes{}.u8(LDFile::kIdTimeMark).aeTime(400)));
+    disp.append(DispMessage(Bytes{}.u8(LDFile::kIdTestAbort).aeTime(500)));
+    disp.append(ConverterHit(600, 99, 26));  // after the end: counted, not read
+
+    Bytes header;
+    header.le32(3).le32(0).le32(1).le32(0).le32(3).u8(10).text("19.12.2026").text("       ");
+    header.u8(0).u8(0).text("V1.00 ").u8(5).text("Label").zeros(35).u8(0);
+    header.zeros(SDFile::kHeaderSize - header.v.size());
+    auto record = [](Bytes& to, unsigned code, std::uint64_t ticks, unsigned amplitude) {
+        to.u8(code).aeTime(ticks).u8(1).le32(7).le16(3).le16(4).le16(5).le16(6).le32(70).u8(amplitude).zeros(7);
+    };
+    Bytes spartan = header;
+    record(spartan, SDFile::kCodeHit, 10, 80);
+    record(spartan, SDFile::kCodeHit, 11, 40);
+    record(spartan, SDFile::kCodeParametric, 12, 0);
+    record(spartan, SDFile::kCodeComment, 0, 0);
+    record(spartan, 99, 13, 0);  // unknown: dropped
+    record(spartan, SDFile::kCodeAlarm, 14, 0);
+    record(spartan, SDFile::kCodeHit, 15, 61);
+    record(spartan, SDFile::kCodeEnd, 0, 0);
+    record(spartan, SDFile::kCodeHit, 16, 90);
+    spartan.zeros(20);  // a record cut short
+    // More records than the buffer hands out in one run.
+    Bytes longSpartan = header;
+    for (unsigned i = 0; i < 1500; ++i)
+        record(longSpartan, i % 3 ? SDFile::kCodeHit : SDFile::kCodeParametric, 20 + i, i % 256);
+    return {{"Disp", false, disp, detected},
+            {"DispWithAnImpossibleLength", false, impossible, detected},
+            {"Spartan", true, spartan, SDFile::kHeaderSize},
+            {"SpartanLong", true, longSpartan, SDFile::kHeaderSize, 4099}};
+}
+
+TEST(FilterPasses, KeepWhatTheReadersKeepAtEveryCut) {
+    test::TempDir dir;
+    test::UseTestLanguage(dir);
+    ScriptedPrompt prompt;
+    FilterForm form = test::FormWithA({{"Amplitude", "60", "200"}, {"Energy", "0", "10"}});
+    for (const CutCase& c : CutCases()) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t at = c.firstCut; at < c.file.v.size() + c.step; at += c.step) {
+            const std::size_t cut = std::min(at, c.file.v.size());
+            SCOPED_TRACE(cut);
+            const std::vector<std::uint8_t> source(c.file.v.begin(), c.file.v.begin() + static_cast<long>(cut));
+            form.source = dir.File("src");
+            form.destination = dir.File("dst");
+            test::WriteFile(form.source, source);
+            AFilter filter(form);
+            std::int64_t records = 0;
+            bool endFlag = false;
+            const auto expected = c.spartan ? ReaderModel<SDFile>(source, filter, records, endFlag)
+                                            : ReaderModel<LDFile>(source, filter, records, endFlag);
+            FilterRunOptions o;
+            o.report.makeReport = false;
+            const FilterRunResult r = RunFilter(filter, o, prompt, nullptr);
+            EXPECT_EQ(test::ReadFile(form.destination), expected);
+            EXPECT_EQ(r.sourceRecords, records);
+            EXPECT_EQ(r.endFlag, endFlag);
         }
     }
 }
