@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/Platform.h"
+
 namespace ae {
 namespace fs = std::filesystem;
 
@@ -109,9 +111,7 @@ public:
               std::unique_lock lock(mutex_);
               while (!wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; })) {
                   lock.unlock();
-#ifdef __linux__
-                  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+                  StartWriteOut(fd);
                   lock.lock();
               }
           }) {}

@@ -1,5 +1,6 @@
 #include "base/Platform.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,14 @@ std::size_t ShrinkMemory(void* p, std::size_t bytes, std::size_t keep) {
     if (end >= start + bytes) return bytes;
     if (munmap(reinterpret_cast<void*>(end), start + bytes - end) != 0) return bytes;
     return end - start;
+}
+
+void StartWriteOut(int fd) {
+#ifdef __linux__
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
 }
 
 bool IsWritableFolder(const std::string& folder) {

@@ -28,4 +28,8 @@ void ReleaseMemory(void* p, std::size_t bytes);
 // so that none is split) and returns the bytes the mapping still spans.
 std::size_t ShrinkMemory(void* p, std::size_t bytes, std::size_t keep);
 
+// Starts writing an open file's changed pages to the disk without waiting for them, so that
+// a later sync has less left to do; nothing where the system has no such call.
+void StartWriteOut(int fd);
+
 }  // namespace ae

@@ -1,8 +1,13 @@
 #include "evaluation/ATestStat.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <exception>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "selection/EventScan.h"
 
@@ -89,17 +94,84 @@ void ATestStat::AddHit(const LMShortHit& hit) {
     }
 }
 
+namespace {
+
+// Below this many hits to add, one pass on the calling thread is quicker than starting more.
+constexpr std::size_t kHitsPerWorker = 250'000;
+constexpr unsigned kMaxWorkers = 8;
+
+bool Counted(const LMShortHit& hit) { return hit.IsHit() && !hit.IsDeleted() && hit.frames != 0; }
+
+}  // namespace
+
 void ComputeStatistics(ATestStat& stat, std::span<const LMShortHit> records, std::uint8_t framesMask,
-                       bool eventView) {
+                       bool eventView, unsigned threads) {
     if (records.empty() || framesMask == 0) return;
-    EventScan scan(stat.Setup().mpt, stat.Setup().lockout);
     stat.CreateSets(framesMask);
     for (int c = 1; c <= kMaxChannel; ++c) stat.CreateChannel(c);
-    for (const LMShortHit& hit : records) {
-        if (!hit.IsHit() || hit.IsDeleted() || hit.frames == 0) continue;
-        if (eventView && scan.Next(hit) != kFirstHit) continue;
-        stat.AddHit(hit);
+
+    // With event view on only the first hits of the framed hits count; the scan runs over
+    // all of them first, so that the channels can then be fed apart.
+    std::vector<std::uint8_t> firstHit;
+    if (eventView) {
+        EventScan scan(stat.Setup().mpt, stat.Setup().lockout);
+        firstHit.resize(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (Counted(records[i])) firstHit[i] = scan.Next(records[i]) == kFirstHit;
     }
+    const auto counts = [&](std::size_t i) { return eventView ? firstHit[i] != 0 : Counted(records[i]); };
+
+    // Work of each channel: its hits times the sets they go to.
+    std::array<std::uint64_t, 256> work{};
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!counts(i)) continue;
+        const unsigned n = static_cast<unsigned>(std::popcount(static_cast<unsigned>(records[i].frames & framesMask)));
+        work[records[i].channel] += n;
+        total += n;
+    }
+    const unsigned busy = static_cast<unsigned>(std::count_if(work.begin(), work.end(), [](auto w) { return w != 0; }));
+    if (threads == 0)
+        threads = std::min({std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers,
+                            static_cast<unsigned>(std::max<std::uint64_t>(1, total / kHitsPerWorker))});
+    threads = std::max(1u, std::min(threads, busy));
+
+    if (threads == 1) {
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (counts(i)) stat.AddHit(records[i]);
+        return;
+    }
+    // Each channel's statistic belongs to one worker, which feeds it its hits in file order:
+    // every accumulator, floating sums too, sees exactly what one pass would give it. The
+    // channels go, busiest first, to the worker with the least work so far.
+    std::array<std::uint8_t, 256> owner{};
+    std::vector<std::uint64_t> load(threads, 0);
+    std::array<std::uint8_t, 256> byWork{};
+    for (std::size_t c = 0; c < byWork.size(); ++c) byWork[c] = static_cast<std::uint8_t>(c);
+    std::stable_sort(byWork.begin(), byWork.end(), [&](auto a, auto b) { return work[a] > work[b]; });
+    for (const std::uint8_t c : byWork) {
+        if (work[c] == 0) break;
+        const auto least = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+        owner[c] = static_cast<std::uint8_t>(least);
+        load[least] += work[c];
+    }
+    std::vector<std::exception_ptr> failed(threads);
+    const auto feed = [&](unsigned me) {
+        try {
+            for (std::size_t i = 0; i < records.size(); ++i)
+                if (owner[records[i].channel] == me && counts(i)) stat.AddHit(records[i]);
+        } catch (...) {
+            failed[me] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t) workers.emplace_back(feed, t);
+        feed(0);
+    }
+    for (const auto& e : failed)
+        if (e) std::rethrow_exception(e);
 }
 
 void ATestStat::WriteAmplitudeTable(std::ostream& out) const {

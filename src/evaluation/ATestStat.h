@@ -108,10 +108,12 @@ private:
     std::array<std::unique_ptr<ASetStat>, kFrameSlots> sets_{};
 };
 
-// One pass over the records: hits that are framed and not deleted go to AddHit; with event
+// The records in file order: hits that are framed and not deleted go to AddHit; with event
 // view on, only the first hits of the events among them. Nothing is computed without frames.
-// Hits out of time order in event view stop the pass with ELMData(kTimeBackwards).
+// Hits out of time order in event view stop the computation with ELMData(kTimeBackwards).
+// Large data sets are shared out by channel among up to `threads` threads (0: as many as
+// pay); the figures are the same for any number.
 void ComputeStatistics(ATestStat& stat, std::span<const LMShortHit> records, std::uint8_t framesMask,
-                       bool eventView);
+                       bool eventView, unsigned threads = 0);
 
 }  // namespace ae

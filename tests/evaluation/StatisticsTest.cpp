@@ -5,6 +5,7 @@
 #include "CaseNames.h"
 
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,6 +172,47 @@ TEST(Computation, EventViewStopsOnHitsOutOfOrder) {
     } catch (const ELMData& e) {
         EXPECT_EQ(e.code, ELMData::kTimeBackwards);
         EXPECT_EQ(e.time, AETime::FromTicks(4'000'000));
+    }
+}
+
+// Shared out among threads by channel, every figure of every table is the one a single pass
+// gives: each channel sees its hits in file order, floating sums included.
+TEST(Computation, SameTablesOnAnyNumberOfThreads) {
+    ATestSetup setup;
+    setup.mpt = 200;
+    setup.lockout = 800;
+    setup.ldExponent = 3.5;
+    setup.holds = {{"H1", 1.5f, 10.0f, 200.0f, 5.0f}, {"H2", 3.0f, 150.0f, 300.0f, 20.0f}};
+    std::mt19937 rng(11);
+    std::vector<LMShortHit> recs;
+    double t = 0;
+    for (int i = 0; i < 40'000; ++i) {
+        t += (rng() % 2000) * 1e-5;
+        // Channel 5 carries half the hits, so the shares are uneven.
+        LMShortHit h = MakeHit({.seconds = t, .channel = rng() % 2 ? 5 : 1 + int(rng() % 12),
+                                .amplitude = 40 + int(rng() % 60), .energy = int(rng() % 3000),
+                                .counts = int(rng() % 400), .duration = std::uint32_t(rng() % 4000),
+                                .riseTime = int(rng() % 300), .frames = std::uint16_t(rng() % 8)});
+        if (rng() % 50 == 0) h.status = kStatusDeleted;
+        recs.push_back(h);
+    }
+    const auto tables = [&](bool events, unsigned threads) {
+        ATestStat st(setup, Channels({1, 2, 3, 5, 7, 8, 9, 10, 11}));
+        ComputeStatistics(st, recs, 0b111, events, threads);
+        std::ostringstream out;
+        st.WriteAmplitudeTable(out);
+        st.WriteStatisticTable(out);
+        st.WriteMonpacTable(out);
+        st.WriteLocDynTable(out);
+        st.WriteHoldsTable(out);
+        return out.str();
+    };
+    for (const bool events : {false, true}) {
+        const std::string one = tables(events, 1);
+        for (const unsigned threads : {2u, 3u, 8u, 0u}) {
+            SCOPED_TRACE(testing::Message() << "events " << events << ", threads " << threads);
+            EXPECT_EQ(tables(events, threads), one);
+        }
     }
 }
 
