@@ -2,10 +2,12 @@
 // after a pass, and the y max rule.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "diagrams/Binning.h"
+#include "diagrams/ParallelRuns.h"
 
 namespace ae {
 namespace {
@@ -27,6 +29,65 @@ TEST(Binning, HistogramScaleIsBinsPerUnitOrPerDecade) {
     EXPECT_DOUBLE_EQ(static_cast<double>(HistogramBinScale(40, 20, 60, false)), 1.0);
     EXPECT_DOUBLE_EQ(static_cast<double>(HistogramBinScale(30, 1, 1000, true)), 10.0);
     EXPECT_DOUBLE_EQ(static_cast<double>(HistogramBinScale(30, 0, 1000, true)), 10.0);  // a log minimum of 0 is 1
+}
+
+// Bins of record ranges laid together: exact where single-precision sums are exact in any
+// order, refused where a single pass would have rounded.
+struct MergeCase {
+    const char* name;
+    int sumType;
+    bool whole;
+    std::vector<TBin> a, b;
+    bool exact;
+    std::vector<TBin> expected;
+};
+
+class MergeRow : public testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeRow, AddsUpAsOnePass) {
+    const MergeCase& c = GetParam();
+    std::vector<TBin> out(c.a.size());
+    ASSERT_EQ(MergeBinParts(out.data(), {c.a.data(), c.b.data()}, out.size(), c.sumType, c.whole), c.exact);
+    if (!c.exact) return;
+    for (std::size_t j = 0; j < out.size(); ++j) {
+        EXPECT_EQ(out[j].value, c.expected[j].value) << j;
+        EXPECT_EQ(out[j].hits, c.expected[j].hits) << j;
+    }
+}
+
+constexpr float k24 = 16777216.0f;
+
+INSTANTIATE_TEST_SUITE_P(Binning, MergeRow, testing::Values(
+    MergeCase{"SumOfWholeValues", kSumSum, true, {{3, 2}, {0, 0}}, {{4, 1}, {7, 3}}, true, {{7, 3}, {7, 3}}},
+    MergeCase{"AveAddsBeforeDividing", kSumAve, true, {{10, 2}}, {{20, 2}}, true, {{30, 4}}},
+    MergeCase{"SumPast2To24Refused", kSumSum, true, {{k24 - 1, 2}}, {{2, 1}}, false, {}},
+    MergeCase{"SumOfFractionsRefused", kSumSum, false, {{0.5f, 1}}, {{0.25f, 1}}, false, {}},
+    MergeCase{"MaxOfFractions", kSumMax, false, {{0.5f, 1}, {0, 0}}, {{0.25f, 1}, {2.5f, 4}}, true, {{0.5f, 2}, {2.5f, 4}}},
+    MergeCase{"MinStaysAtZero", kSumMin, true, {{0, 3}}, {{0, 5}}, true, {{0, 8}}},
+    MergeCase{"IgnoreCountsOnly", kSumIgnore, true, {{0, 3}}, {{0, 5}}, true, {{0, 8}}},
+    MergeCase{"HitsPast2To24Refused", kSumMax, true, {{1, k24}}, {{1, 1}}, false, {}}),
+    [](const testing::TestParamInfo<MergeCase>& i) { return std::string(i.param.name); });
+
+TEST(ParallelRuns, EveryRunOnceAndTheFirstFailureRethrown) {
+    std::vector<int> runs(50, 0);
+    EXPECT_THROW(RunInParallel(
+                     runs.size(),
+                     [&](std::size_t i) {
+                         ++runs[i];
+                         if (i == 7 || i == 30) throw std::runtime_error(std::to_string(i));
+                     },
+                     4),
+                 std::runtime_error);
+    for (int r : runs) EXPECT_EQ(r, 1);
+    std::string first;
+    try {
+        RunInParallel(20, [](std::size_t i) {
+            if (i % 5 == 3) throw std::runtime_error(std::to_string(i));
+        }, 8);
+    } catch (const std::runtime_error& e) {
+        first = e.what();
+    }
+    EXPECT_EQ(first, "3");
 }
 
 struct FinishCase {

@@ -257,6 +257,84 @@ private slots:
         }
     }
 
+    // The plots of a page drawn together, their passes split by record range, give the images
+    // and the event count of drawing them one by one in order, each in one range.
+    void drawnTogetherAsOneByOne_data() {
+        QTest::addColumn<int>("viewType");
+        QTest::addColumn<bool>("events");
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("channels") << 0 << false << 1;
+        QTest::newRow("amount") << 1 << false << 1;
+        QTest::newRow("dependences, events") << 2 << true << 1;
+        QTest::newRow("channels, large points") << 0 << false << 3;
+    }
+    void drawnTogetherAsOneByOne() {
+        QFETCH(int, viewType);
+        QFETCH(bool, events);
+        QFETCH(int, pointSize);
+        PagesRig rig;
+        rig.options.viewType = viewType;
+        rig.options.eventView = events;
+        rig.options.shadowHits = true;
+        rig.options.showDeleted = true;
+        rig.options.showParamData = true;
+        rig.options.SetPointSize(pointSize);
+        rig.options.startUpGraph = 2;
+        rig.options.lastDiagramsFile = AE_SAMPLES_DIR "/demo_diagrams.xml";
+        // Hits of 16 channels in time order, many on the same pixels, and parametric records.
+        Bytes b = DispHeader();
+        std::uint32_t seed = 12345;
+        auto next = [&](std::uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % n;
+        };
+        for (std::uint64_t i = 0; i < 4000; ++i) {
+            DispHit h;
+            h.ticks = Us(40000 * i + next(30000));
+            h.channel = 1 + next(16);
+            h.amplitude = 30 + next(70);
+            h.counts = 1 + next(900);
+            h.energy = next(5000);
+            h.duration = 1 + next(90000);
+            h.rise = next(300);
+            h.parametric = next(9000);
+            DispHitMessage(b, h);
+            if (i % 40 == 0) DispParametric(b, h.ticks, static_cast<unsigned>(i));
+        }
+        const std::string path = rig.dir.File("mixed.dta");
+        WriteFile(path, b.v);
+        QVERIFY(rig.pages.OpenDataFile(path));
+        int n = 0;
+        for (LMShortHit& h : rig.doc.DataSet().Records()) {
+            if (h.kind != kHit) continue;
+            ++n;
+            if (n % 7 == 0) h.frames = static_cast<std::uint16_t>(1u << (n % 8));
+            if (n % 11 == 0) h.status |= kStatusGrouped;
+            if (n % 13 == 0) h.status |= kStatusDeleted;
+        }
+        TLMTabSheet* sheet = rig.pages.Pages().at(1);
+        TPlotContext& ctx = rig.pages.Context();
+        ctx.minRangeRecords = 100;
+        rig.common.redrawAll = true;
+        std::string error;
+        sheet->Render(900, 500, &error);
+        QVERIFY(error.empty());
+        std::vector<QImage> together;
+        for (TLMGraph* g : sheet->Plots()) together.push_back(g->image.copy());
+        const std::int32_t eventCount = rig.doc.DataSet().eventCount;
+        QCOMPARE(eventCount > 0, events);
+
+        ctx.minRangeRecords = std::size_t{1} << 40;
+        rig.doc.DataSet().eventCount = -1;
+        const auto plots = sheet->Plots();
+        QCOMPARE(plots.size(), std::size_t{6});
+        for (std::size_t i = 0; i < plots.size(); ++i) {
+            plots[i]->Redraw();
+            QVERIFY2(plots[i]->image == together[i], plots[i]->title.c_str());
+        }
+        QCOMPARE(rig.doc.DataSet().eventCount, eventCount);
+    }
+
     void renderPlacesEveryPlot() {
         PagesRig rig;
         rig.options.colorScheme = 2;  // black on white
