@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -451,6 +452,7 @@ bool TLMGraph::PrepareRedraw() {
     Layout();
     placed_ = pos();
     passCounted_ = false;
+    nothingSelected_ = false;
     if (image.isNull()) {
         dirty = false;
         return false;
@@ -527,6 +529,25 @@ bool HitsInTimeOrder(const LMDataSet& ds) {
     return true;
 }
 
+// True when no hit that is not deleted is framed or grouped: the selection passes of the
+// point plots then draw nothing, and the page tells them once.
+bool NothingSelected(const LMDataSet& ds) {
+    const auto recs = ds.Records();
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const std::size_t pieces = (recs.size() + kPiece - 1) / kPiece;
+    std::atomic<bool> any{false};
+    RunInParallel(pieces, [&](std::size_t i) {
+        const std::size_t end = std::min(recs.size(), (i + 1) * kPiece);
+        bool found = false;
+        for (std::size_t r = i * kPiece; r < end; ++r) {
+            const LMShortHit& h = recs[r];
+            found |= h.kind == kHit && !h.IsDeleted() && (h.IsGrouped() || (h.frames & 0xFFu) != 0);
+        }
+        if (found) any = true;
+    });
+    return !any;
+}
+
 }  // namespace
 
 bool RedrawPlotsTogether(const std::vector<TLMGraph*>& plots) {
@@ -543,6 +564,9 @@ bool RedrawPlotsTogether(const std::vector<TLMGraph*>& plots) {
     // Every plot splits its passes over the cores: the plots take unequal times, and the
     // threads of those that end early go to the others.
     for (TLMGraph* g : ready) g->SetPassThreads(ParallelWidth(kMaxPassThreads));
+    const bool pointPlots = std::any_of(ready.begin(), ready.end(), [](const TLMGraph* g) { return g->kind == kPointPlot; });
+    if (pointPlots && ds && ds->IsLoaded() && NothingSelected(*ds))
+        for (TLMGraph* g : ready) g->SetNothingSelected(true);
     RunInParallel(ready.size(), [&](std::size_t i) { ready[i]->DrawImage(); });
     for (TLMGraph* g : ready) g->FinishRedraw();
     return true;

@@ -100,6 +100,8 @@ public:
     void FinishRedraw();
     // Threads a data pass of this plot may take (the page shares the cores among its plots).
     void SetPassThreads(unsigned n) { passThreads_ = n < 1 ? 1 : n; }
+    // Set for one redraw by the page when no hit of the data set is framed or grouped.
+    void SetNothingSelected(bool on) { nothingSelected_ = on; }
 
     // Value to pixel on the current axes (a log axis takes log10, 0 as 1).
     int XToPixel(double v) const;
@@ -158,6 +160,7 @@ protected:
     TPlotContext& ctx_;
     double scale_ = 1.0;
     unsigned passThreads_ = 1;
+    bool nothingSelected_ = false;
     bool passCounted_ = false;
     std::int32_t passEvents_ = 0;
     QPoint placed_{};  // the control's place on the page at the last layout

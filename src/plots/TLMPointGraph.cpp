@@ -449,7 +449,9 @@ void TLMPointGraph::DrawData(QImage& img, QPainter&) {
     TPerfLogger timing("drawAll");
     DrawMainPass(img);
     const int viewType = o ? o->viewType : 1;
-    if (viewType == 0 || (viewType == 2 && !noColor)) DrawSelectionPass(img);
+    // Without the event scan a pass over no selected hit would draw and count nothing.
+    const bool nothing = nothingSelected_ && !(o && o->eventView);
+    if ((viewType == 0 || (viewType == 2 && !noColor)) && !nothing) DrawSelectionPass(img);
 }
 
 }  // namespace ae

@@ -263,15 +263,18 @@ private slots:
         QTest::addColumn<int>("viewType");
         QTest::addColumn<bool>("events");
         QTest::addColumn<int>("pointSize");
-        QTest::newRow("channels") << 0 << false << 1;
-        QTest::newRow("amount") << 1 << false << 1;
-        QTest::newRow("dependences, events") << 2 << true << 1;
-        QTest::newRow("channels, large points") << 0 << false << 3;
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("channels") << 0 << false << 1 << true;
+        QTest::newRow("channels, nothing framed") << 0 << false << 1 << false;
+        QTest::newRow("amount") << 1 << false << 1 << true;
+        QTest::newRow("dependences, events") << 2 << true << 1 << true;
+        QTest::newRow("channels, large points") << 0 << false << 3 << true;
     }
     void drawnTogetherAsOneByOne() {
         QFETCH(int, viewType);
         QFETCH(bool, events);
         QFETCH(int, pointSize);
+        QFETCH(bool, marked);
         PagesRig rig;
         rig.options.viewType = viewType;
         rig.options.eventView = events;
@@ -306,7 +309,7 @@ private slots:
         QVERIFY(rig.pages.OpenDataFile(path));
         int n = 0;
         for (LMShortHit& h : rig.doc.DataSet().Records()) {
-            if (h.kind != kHit) continue;
+            if (h.kind != kHit || !marked) continue;
             ++n;
             if (n % 7 == 0) h.frames = static_cast<std::uint16_t>(1u << (n % 8));
             if (n % 11 == 0) h.status |= kStatusGrouped;
