@@ -38,13 +38,20 @@ for format in disp spartan; do
     ref=$data/filter-$format-ref.$ext
     csv=$data/filter-$format.csv
     cat "$src" > /dev/null   # every run reads from the page cache
-    filt() { "$lumetra" filter "$data/filter-$1.xml" "$src" "$dst" --no-report; }
-    refl() { "$bench" "$format" "$1" "$src" "$ref"; }
-    filt hits > /dev/null; refl hits > /dev/null   # warm-up
+    # "wall,cpu" seconds of one run: the wall time holds the sync, which the disk's other
+    # users make noisy; the processor time (user + system) does not.
+    timed() {
+        local t0 t1 cpu
+        t0=$(date +%s.%N); cpu=$(/usr/bin/time -f '%U %S' "$@" 2>&1 >/dev/null | tail -1); t1=$(date +%s.%N)
+        awk -v a="$t0" -v b="$t1" -v c="$cpu" 'BEGIN{ split(c, x, " "); printf "%.4f,%.2f", b - a, x[1] + x[2] }'
+    }
+    "$lumetra" filter "$data/filter-hits.xml" "$src" "$dst" --no-report > /dev/null   # warm-up
+    "$bench" "$format" hits "$src" "$ref" > /dev/null
     : > "$csv"
     for _ in $(seq "$runs"); do
         for t in hits events mech; do
-            printf '%s,%s,%s\n' "$t" "$(seconds filt "$t")" "$(seconds refl "$t")" >> "$csv"
+            printf '%s,%s,%s\n' "$t" "$(timed "$lumetra" filter "$data/filter-$t.xml" "$src" "$dst" --no-report)" \
+                "$(timed "$bench" "$format" "$t" "$src" "$ref")" >> "$csv"
             cmp "$dst" "$ref" || { echo "FAIL: filter $format $t: lumetra and the reference wrote different bytes" >&2; exit 1; }
         done
     done
@@ -58,13 +65,15 @@ for format in disp spartan; do
     for t in hits events mech; do
         case $t in hits) goal=1.5 mem=32 ;; events) goal=1.8 mem=32 ;;
                     mech) goal=2.5 mem=$(awk -v m="$markers" 'BEGIN{ printf "%.1f", 32 + 6 * m / 1048576 }') ;; esac
+        # Columns: treatment, project wall and cpu, reference wall and cpu.
         p=$(awk -F, -v t="$t" '$1 == t { print $2 }' "$csv" | median)
-        r=$(awk -F, -v t="$t" '$1 == t { print $3 }' "$csv" | median)
+        r=$(awk -F, -v t="$t" '$1 == t { print $4 }' "$csv" | median)
         # Same-run ratios: each project run against the reference run next to it.
-        q=$(awk -F, -v t="$t" '$1 == t { print $2 / $3 }' "$csv" | median)
+        q=$(awk -F, -v t="$t" '$1 == t { print $2 / $4 }' "$csv" | median)
+        c=$(awk -F, -v t="$t" '$1 == t && $5 > 0 { print $3 / $5 }' "$csv" | median)
         k=$(measure "$lumetra" filter "$data/filter-$t.xml" "$src" "$dst" --no-report | cut -d' ' -f2)
-        printf '  %-6s %.3fs reference=%.3fs ratio=%.2f (median of pairs %.2f; goal <= %s)  peak=%.1f MiB (goal <= %s)\n' \
-               "$t" "$p" "$r" "$(awk -v p="$p" -v r="$r" 'BEGIN{ print p / r }')" "$q" "$goal" \
+        printf '  %-6s %.3fs reference=%.3fs ratio=%.2f (median of pairs %.2f; goal <= %s; processor time %.2f)  peak=%.1f MiB (goal <= %s)\n' \
+               "$t" "$p" "$r" "$(awk -v p="$p" -v r="$r" 'BEGIN{ print p / r }')" "$q" "$goal" "$c" \
                "$(awk -v k="$k" 'BEGIN{ print k / 1024 }')" "$mem"
         row "filter $format $t" "$p" "$r" "$(awk -v k="$k" 'BEGIN{ printf "%.1f", k / 1024 }')" > /dev/null
     done
