@@ -132,8 +132,7 @@ void LDFile::ForgetDefinition() {
     parametricOffset_ = 8;
     planEnd_ = 0;
     inPlaceMin_ = kDirectBytes;
-    fields_.fill({});
-    parametricField_ = {};
+    slots_.fill({});
     clearFeatures_ = false;
     parametricCount_ = 0;
     chids_.fill(0);
@@ -186,12 +185,17 @@ void LDFile::ReadDefinition(const std::uint8_t* def, std::size_t size) {
     chids_.fill(0);
     planCount_ = 0;
     planEnd_ = 0;
+    slots_.fill({});
     std::size_t off = 8;  // after ID, time and channel
     for (std::size_t i = 0; i < announced; ++i) {
         const std::uint8_t chid = at(2 + i);
         const int width = ChidWidth(chid);
         if (i < chidCount_) {
             chids_[i] = chid;
+            // A later CHID of the same kind takes the place of an earlier one.
+            if (const std::size_t slot = SlotOfChid(chid); slot < kSlots) {
+                slots_[slot] = {static_cast<std::uint16_t>(off), 0xFFFFFFFFu};
+            }
             if (width > 0) {
                 plan_[planCount_++] = {chid, Field::Of(off, width)};
                 planEnd_ = std::max<std::size_t>(planEnd_, off + static_cast<std::size_t>(width));
@@ -203,24 +207,20 @@ void LDFile::ReadDefinition(const std::uint8_t* def, std::size_t size) {
     parametricCount_ = at(announced + 2);
     if (parametricCount_ != 0) planEnd_ = std::max(planEnd_, off + 3);
     inPlaceMin_ = std::max(planEnd_, kDirectBytes);
-    // The features of LMShortHit: a later CHID of the same kind overwrites an earlier one.
-    fields_.fill({});
-    for (std::size_t i = 0; i < planCount_; ++i) {
-        const Decode& d = plan_[i];
-        std::size_t field = kFields;
-        switch (d.chid) {
-        case kChidRise: field = kFieldRise; break;
-        case kChidCountsToPeak: field = kFieldCountsToPeak; break;
-        case kChidCounts: field = kFieldCounts; break;
-        case kChidEnergy: field = kFieldEnergy; break;
-        case kChidDuration: field = kFieldDuration; break;
-        case kChidAmplitude: field = kFieldAmplitude; break;
-        default: break;
-        }
-        if (field < kFields) fields_[field] = d.field;
-    }
-    parametricField_ = parametricCount_ != 0 ? Field::Of(off + 1, 2) : Field{};
+    if (parametricCount_ != 0) slots_[kSlotParametric] = {static_cast<std::uint16_t>(off + 1), 0xFFFFu};
     clearFeatures_ = true;
+}
+
+std::size_t LDFile::SlotOfChid(int chid) {
+    switch (chid) {
+    case kChidRise: return kSlotRise;
+    case kChidCountsToPeak: return kSlotCountsToPeak;
+    case kChidCounts: return kSlotCounts;
+    case kChidEnergy: return kSlotEnergy;
+    case kChidDuration: return kSlotDuration;
+    case kChidAmplitude: return kSlotAmplitude;
+    default: return kSlots;
+    }
 }
 
 void LDFile::DecodeHit(const std::uint8_t* msg) const {

@@ -64,16 +64,46 @@ public:
     void SeekFileStart() override;
     void SeekFirstRecord() override;  // also forgets the hit definition: a pass starts afresh
     bool ReadNextRaw() override;
+    // Reads on as ReadNext calls would while the messages lie whole in the next kRunBytes of
+    // the block buffer and are read in place (no hardware setup, none too short), calling
+    // visit() with each one current until it returns false. Returns how many it read; 0 when
+    // the next message needs ReadNext. The position moves once, after the last.
+    static constexpr std::size_t kRunBytes = 4096;
+    template <class Visit>
+    std::size_t ReadRun(Visit&& visit) {
+        const std::uint8_t* const first = io.Peek(kRunBytes);
+        if (!first) return 0;
+        const std::uint8_t* p = first;
+        const std::uint8_t* const end = first + kRunBytes;
+        std::size_t n = 0;
+        while (end - p >= 3) {
+            const std::size_t length = le16(p);
+            const std::uint8_t id = p[2];
+            if (length < InPlaceMin(id) || length + 2 > static_cast<std::size_t>(end - p) || id == kIdHardwareSetup)
+                break;
+            if (pending_ && id != kIdHit) DecodePending();
+            cur_ = p + 2;
+            length_ = static_cast<std::uint16_t>(length);
+            pending_ = id == kIdHit ? cur_ : nullptr;
+            p += 2 + length;
+            ++n;
+            if (!visit()) break;
+        }
+        io.Take(static_cast<std::size_t>(p - first));
+        return n;
+    }
     bool ReadNext() override {
         // Fast path: a whole message in the block buffer that holds every byte a reader
         // looks at is read where it lies.
         if (const std::uint8_t* head = io.Peek(3)) {
             const std::uint16_t length = le16(head);
             if (length >= InPlaceMin(head[2]) && length <= kMaxMessage && io.Peek(2u + length)) {
-                // A pending hit that the next hit replaces in full need not be decoded.
-                if (pending_ && head[2] != kIdHit) DecodePending();
+                // Taking it leaves the buffer as it is. A pending hit that the next hit
+                // replaces in full need not be decoded.
+                const std::uint8_t* msg = io.Take(2u + length) + 2;
+                if (pending_ && msg[0] != kIdHit) DecodePending();
                 pending_ = nullptr;
-                cur_ = io.Take(2u + length) + 2;
+                cur_ = msg;
                 length_ = length;
                 return TookMessage();
             }
@@ -145,19 +175,29 @@ private:
             return static_cast<std::uint32_t>(std::uint64_t{le32(msg + start)} >> shift);
         }
     };
-    enum : std::size_t { kFieldRise, kFieldCountsToPeak, kFieldCounts, kFieldEnergy, kFieldDuration, kFieldAmplitude, kFields };
+    // Where a feature of LMShortHit sits in a hit message: at the last CHID of its kind, read
+    // in that CHID's width; a mask of 0 gives 0 where the definition has none.
+    struct Slot {
+        std::uint16_t offset = 0;
+        std::uint32_t mask = 0;
+    };
+    enum : std::size_t { kSlotRise, kSlotCountsToPeak, kSlotCounts, kSlotEnergy, kSlotDuration, kSlotAmplitude, kSlotParametric, kSlots };
+    static std::size_t SlotOfChid(int chid);  // kSlots for a CHID that no field of LMShortHit holds
 
-    // The features of the current hit straight from its bytes, each at the last CHID of its
-    // kind in the definition: the values a decode gives. Every byte is read before the first
-    // field is written.
+    // The features of the current hit straight from its bytes: the values a decode gives.
+    // Every byte is read before the first field is written.
     void FillHit(LMShortHit& out) const {
         const std::uint8_t* m = cur_;
+        const Slot* s = slots_.data();
         const AETime time = AETime::FromBytes(m + 1);
         const std::uint8_t channel = m[7];
-        const std::uint32_t amplitude = fields_[kFieldAmplitude].From(m), rise = fields_[kFieldRise].From(m),
-                            counts = fields_[kFieldCounts].From(m), countsToPeak = fields_[kFieldCountsToPeak].From(m),
-                            energy = fields_[kFieldEnergy].From(m), duration = fields_[kFieldDuration].From(m),
-                            parametric = parametricField_.From(m);
+        const std::uint32_t rise = le16(m + s[kSlotRise].offset) & s[kSlotRise].mask,
+                            countsToPeak = le16(m + s[kSlotCountsToPeak].offset) & s[kSlotCountsToPeak].mask,
+                            counts = le16(m + s[kSlotCounts].offset) & s[kSlotCounts].mask,
+                            energy = le16(m + s[kSlotEnergy].offset) & s[kSlotEnergy].mask,
+                            duration = le32(m + s[kSlotDuration].offset) & s[kSlotDuration].mask,
+                            amplitude = m[s[kSlotAmplitude].offset] & s[kSlotAmplitude].mask,
+                            parametric = le16(m + s[kSlotParametric].offset) & s[kSlotParametric].mask;
         out.kind = kHit;
         out.status = 0;
         out.time = time;
@@ -225,8 +265,7 @@ private:
     std::uint16_t parametricOffset_ = 8;
     std::size_t planEnd_ = 0;  // bytes a hit message needs for a decode without padding
     std::size_t inPlaceMin_ = kDirectBytes;  // shortest hit read in place
-    std::array<Field, kFields> fields_{};
-    Field parametricField_{};  // the value of the first parametric
+    std::array<Slot, kSlots> slots_{};  // the parametric is the first of the hit
     // The features below are decoded on demand from the current hit (pending_).
     mutable const std::uint8_t* pending_ = nullptr;
     mutable bool clearFeatures_ = false;  // a new definition: clear the features at the next hit

@@ -281,16 +281,29 @@ LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, 
     std::size_t filled = 0;
     std::uint32_t hits = 0;
     std::uint64_t readTo = reader.Position();
-    while (filled < capacity && reader.ReadNext()) {
+    bool end = false;
+    // The current record fills the next entry; false once it ends the data.
+    const auto fill = [&] {
         // The reader's state is read before the entry is written.
-        readTo = reader.Position();
         largest.Note(reader);
-        const bool end = reader.IsEndOfData();
+        end = reader.IsEndOfData();
         LMShortHit& r = *new (records + filled++) LMShortHit();
         reader.FillShortHit(r);
         hits += r.kind == kHit;
         if (r.kind == kTimeMark) timeMarks.push_back(r.time);
-        if (end) break;
+        return !end;
+    };
+    while (!end && filled < capacity) {
+        if constexpr (requires { reader.ReadRun(fill); }) {
+            // Runs of records that lie whole in the block buffer.
+            if (reader.ReadRun([&] { return fill() && filled < capacity; })) {
+                readTo = reader.Position();
+                continue;
+            }
+        }
+        if (!reader.ReadNext()) break;
+        readTo = reader.Position();
+        fill();
     }
     // Records after the end of the data are not loaded but are saved; reading stops for
     // good at the first one that cannot be read whole.

@@ -95,6 +95,23 @@ public:
     void SeekFileStart() override;
     void SeekFirstRecord() override;
     void SeekRecord(int n) override;
+    // Reads on as ReadNext calls would through the records that lie whole in the next
+    // kRunBytes of the block buffer, calling visit() with each one current until it returns
+    // false. Returns how many it read; 0 when the next record needs ReadNext. The position
+    // moves once, after the last.
+    static constexpr std::size_t kRunBytes = 128 * kRecordSize;
+    template <class Visit>
+    std::size_t ReadRun(Visit&& visit) {
+        const std::uint8_t* const first = io.Peek(kRunBytes);
+        if (!first) return 0;
+        std::size_t n = 0;
+        while (n < kRunBytes / kRecordSize) {
+            cur_ = first + kRecordSize * n++;
+            if (!visit()) break;
+        }
+        io.Take(kRecordSize * n);
+        return n;
+    }
     bool ReadNext() override {
         // A whole record in the block buffer is read where it lies.
         if (io.Peek(kRecordSize)) {
