@@ -1,5 +1,6 @@
 // The statistics computation over 8 frames that together hold every hit once, against a bare
-// loop that adds each framed hit's six parameters to six sums.
+// loop that adds each framed hit's six parameters to six sums; also the computation kept on
+// one thread.
 //   bench_stats FILE     the hits of a data file (frames: 8 equal time slices)
 //   bench_stats -n N     N hits made in memory
 #include <algorithm>
@@ -48,10 +49,10 @@ double Bare(std::span<const ae::LMShortHit> recs) {
     return sec;
 }
 
-double Stats(std::span<const ae::LMShortHit> recs, double& tableSec, std::size_t& tableBytes) {
+double Stats(std::span<const ae::LMShortHit> recs, unsigned threads, double& tableSec, std::size_t& tableBytes) {
     const auto t0 = Clock::now();
     ae::ATestStat stat(ae::ATestSetup{}, ae::ChannelMask::All());
-    ae::ComputeStatistics(stat, recs, 0xFF, false);
+    ae::ComputeStatistics(stat, recs, 0xFF, false, threads);
     const double sec = std::chrono::duration<double>(Clock::now() - t0).count();
     const auto t1 = Clock::now();
     std::ostringstream out;
@@ -75,21 +76,24 @@ int main(int argc, char** argv) {
     std::size_t hits = 0;
     for (const auto& h : recs) hits += h.IsHit();
 
-    // Medians of five interleaved runs of each.
-    std::vector<double> bares, statss, tables;
-    std::size_t bytes = 0;
+    // Medians of five interleaved runs of each: the bare loop, the computation as the
+    // programs run it (threads as many as pay) and on one thread.
+    std::vector<double> bares, statss, serials, tables;
+    std::size_t bytes = 0, serialBytes = 0;
     for (int run = 0; run < 5; ++run) {
         bares.push_back(Bare(recs));
         double t = 0;
-        statss.push_back(Stats(recs, t, bytes));
+        statss.push_back(Stats(recs, 0, t, bytes));
         tables.push_back(t);
+        serials.push_back(Stats(recs, 1, t, serialBytes));
     }
     const auto median = [](std::vector<double>& v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    const double bare = median(bares), stats = median(statss), table = median(tables);
-    std::printf("hits=%zu bare=%.4fs stats=%.4fs ratio=%.1f (goal <= 25) tables=%.4fs (%zu bytes)\n", hits,
-                bare, stats, stats / bare, table, bytes);
+    const double bare = median(bares), stats = median(statss), serial = median(serials), table = median(tables);
+    std::printf("hits=%zu bare=%.4fs stats=%.4fs ratio=%.1f (goal <= 25) one-thread=%.4fs ratio=%.1f "
+                "tables=%.4fs (%zu bytes)\n",
+                hits, bare, stats, stats / bare, serial, serial / bare, table, bytes);
     return 0;
 }

@@ -99,6 +99,7 @@ namespace {
 // Below this many hits to add, one pass on the calling thread is quicker than starting more.
 constexpr std::size_t kHitsPerWorker = 250'000;
 constexpr unsigned kMaxWorkers = 8;
+constexpr std::size_t kSamples = 1u << 16;
 
 bool Counted(const LMShortHit& hit) { return hit.IsHit() && !hit.IsDeleted() && hit.frames != 0; }
 
@@ -121,14 +122,16 @@ void ComputeStatistics(ATestStat& stat, std::span<const LMShortHit> records, std
     }
     const auto counts = [&](std::size_t i) { return eventView ? firstHit[i] != 0 : Counted(records[i]); };
 
-    // Work of each channel: its hits times the sets they go to.
+    // Work of each channel, its hits times the sets they go to, estimated from an even
+    // sample of the records.
+    const std::size_t step = records.size() / kSamples + 1;
     std::array<std::uint64_t, 256> work{};
     std::uint64_t total = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
+    for (std::size_t i = 0; i < records.size(); i += step) {
         if (!counts(i)) continue;
         const unsigned n = static_cast<unsigned>(std::popcount(static_cast<unsigned>(records[i].frames & framesMask)));
         work[records[i].channel] += n;
-        total += n;
+        total += n * step;
     }
     const unsigned busy = static_cast<unsigned>(std::count_if(work.begin(), work.end(), [](auto w) { return w != 0; }));
     if (threads == 0)
@@ -143,7 +146,8 @@ void ComputeStatistics(ATestStat& stat, std::span<const LMShortHit> records, std
     }
     // Each channel's statistic belongs to one worker, which feeds it its hits in file order:
     // every accumulator, floating sums too, sees exactly what one pass would give it. The
-    // channels go, busiest first, to the worker with the least work so far.
+    // channels go, busiest first, to the worker with the least work so far; channels the
+    // sample missed stay with the first.
     std::array<std::uint8_t, 256> owner{};
     std::vector<std::uint64_t> load(threads, 0);
     std::array<std::uint8_t, 256> byWork{};
