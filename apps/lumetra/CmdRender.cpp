@@ -11,16 +11,19 @@
 #include <QPainter>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliSelection.h"
 #include "Lumetra.h"
 #include "analysis/AAnalysisDoc.h"
+#include "datafiles/LMDataSet.h"
 #include "evaluation/ATestStat.h"
 #include "evaluation/ui/ZipChart.h"
 #include "plots/TLMPageControl.h"
@@ -92,6 +95,16 @@ std::unique_ptr<QApplication> EnsureApplication() {
 // command's output; only critical messages pass.
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+// The fonts of the plot texts found and loaded (the first text drawn pays for it).
+void WarmUpFonts() {
+    QImage probe(64, 16, QImage::Format_RGB32);
+    QPainter p(&probe);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSizeF(8);
+    p.setFont(f);
+    p.drawText(0, 12, QStringLiteral("0123456789 AE Hits"));
 }
 
 void ParseSize(const std::string& text, int& w, int& h) {
@@ -178,6 +191,18 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     options.startUpGraph = a.diagrams.empty() ? 0 : 2;
     options.lastDiagramsFile = a.diagrams;
 
+    // The data file loads on its own thread while the application, its fonts and the pages
+    // are set up here (the thread is joined on every way out).
+    LMDataSet loading;
+    std::exception_ptr loadError;
+    std::jthread loader([&] {
+        try {
+            LoadDataSet(loading, a.file);
+        } catch (...) {
+            loadError = std::current_exception();
+        }
+    });
+
     const QtMessageHandler previous = qInstallMessageHandler(QuietQtMessages);
     struct Restore {
         QtMessageHandler h;
@@ -186,7 +211,12 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     const std::unique_ptr<QApplication> app = EnsureApplication();  // outlives the pages below
     SetPerfLogEcho(false);
     TLMPageControl pages(nullptr, doc);
-    const bool loaded = pages.OpenDataFile(a.file);
+    WarmUpFonts();
+    const bool loaded = doc.Open(a.file, [&](LMDataSet& ds) {
+        loader.join();
+        if (loadError) std::rethrow_exception(loadError);
+        ds = std::move(loading);
+    });
     if (!prompt.shown.empty()) throw CliError(prompt.shown.front().text);
     if (!loaded) throw CliError(LangText("StrFileLoadErr"));
     WarnIfStoppedEarly(doc.DataSet(), ctx.err);

@@ -55,9 +55,13 @@ void AAnalysisDoc::AfterSelectionChange() {
 }
 
 bool AAnalysisDoc::Open(const std::string& path) {
+    return Open(path, [&path](LMDataSet& ds) { LoadDataSet(ds, path); });
+}
+
+bool AAnalysisDoc::Open(const std::string& path, const std::function<void(LMDataSet&)>& load) {
     bool ok = false;
     try {
-        LoadDataSet(dataSet_, path);
+        load(dataSet_);
         ok = true;
     } catch (const EDataFileText& e) {
         prompt_.Message(LangText("StrWarning"), e.key ? LangFormat(e.key, e.path) : e.what(), PromptIcon::Warning);

@@ -6,6 +6,7 @@
 // when told.
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,9 @@ public:
     // both in a warning box, and false is returned with the data set cleared; on success the
     // protocol gets "Data loaded\t<path>". Either way the views are told DataSetChanged.
     bool Open(const std::string& path);
+    // The same with the loading done by `load` (the command line loads on another thread
+    // while it builds its pages); its errors are shown as those of LoadDataSet.
+    bool Open(const std::string& path, const std::function<void(LMDataSet&)>& load);
     // Save writes the loaded file without its deleted records. A failure is shown (caption
     // "StrError") and false returned, with no protocol line; on success "Data saved\t<path>"
     // and RedrawAll.
