@@ -2,12 +2,11 @@
 //   bench_convert                          DiSP hit messages from Spartan 3000 records and from
 //                                          A-Line values, written through the block writer to
 //                                          /dev/null (Google Benchmark)
-//   bench_convert copy SRC DST BYTES MODE  the near-limit loop of a conversion: SRC read in
+//   bench_convert copy SRC DST BYTES       the near-limit loop of a conversion: SRC read in
 //                                          1 MiB blocks into a page-aligned buffer, the first
-//                                          BYTES of it written to DST; MODE "durable" writes
-//                                          the way the converters do (temporary file, pages
-//                                          handed to the disk during the run, sync, rename,
-//                                          folder sync), "plain" writes in place without a sync
+//                                          BYTES of it written to DST the way the converters
+//                                          write (temporary file, pages handed to the disk
+//                                          during the run, sync, rename, folder sync)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -69,44 +68,34 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
     return true;
 }
 
-int Copy(const char* src, const char* dst, unsigned long long bytes, bool durable) {
+int Copy(const char* src, const char* dst, unsigned long long bytes) {
     constexpr std::size_t kBlock = 1u << 20;
     const int in = ::open(src, O_RDONLY | O_CLOEXEC);
     if (in < 0) return 1;
     std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::aligned_alloc(4096, kBlock)), &std::free);
-    std::unique_ptr<ae::AtomicFile> atomic;
-    int out = -1;
-    if (durable) {
-        atomic = std::make_unique<ae::AtomicFile>(dst);
-        if (!atomic->IsOpen()) return 1;
-        atomic->StartWriteBack();
-        out = atomic->Descriptor();
-    } else {
-        out = ::open(dst, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (out < 0) return 1;
-    }
-    bool ok = true;
+    ae::AtomicFile out(dst);
+    bool ok = out.IsOpen();
+    if (ok) out.StartWriteBack();
     while (ok && bytes > 0) {
         const ssize_t n = ::read(in, buf.get(), kBlock);
         if (n <= 0) break;
         const std::size_t take = static_cast<std::size_t>(n) < bytes ? static_cast<std::size_t>(n) : bytes;
-        ok = WriteAll(out, buf.get(), take);
+        ok = WriteAll(out.Descriptor(), buf.get(), take);
         bytes -= take;
     }
     ::close(in);
-    if (durable) return ok && atomic->Commit() ? 0 : 1;
-    return ::close(out) == 0 && ok ? 0 : 1;
+    return ok && out.Commit() ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "copy") == 0) {
-        if (argc != 6) {
-            std::fprintf(stderr, "usage: bench_convert copy SRC DST BYTES durable|plain\n");
+        if (argc != 5) {
+            std::fprintf(stderr, "usage: bench_convert copy SRC DST BYTES\n");
             return 2;
         }
-        return Copy(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10), std::strcmp(argv[5], "durable") == 0);
+        return Copy(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

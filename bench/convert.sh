@@ -27,22 +27,21 @@ for format in aline-pci spartan; do
     cat "$src" > /dev/null   # every command reads from the page cache
     "$lumetra" convert "$kind" "$src" "$dst" > /dev/null   # warm-up, and the size to write
     out=$(stat -c %s "$dst")
-    "$copier" copy "$src" "$ref" "$out" durable
-    cps=() plains=() durs=() cvs=() olds=()
+    "$copier" copy "$src" "$ref" "$out"
+    cps=() durs=() cvs=() olds=()
     for _ in $(seq "$runs"); do
         cps+=("$(seconds cp "$src" "$copy")")
-        plains+=("$(seconds "$copier" copy "$src" "$copy" "$out" plain)")
-        durs+=("$(seconds "$copier" copy "$src" "$ref" "$out" durable)")
+        durs+=("$(seconds "$copier" copy "$src" "$ref" "$out")")
         cvs+=("$(seconds "$lumetra" convert "$kind" "$src" "$dst")")
         [ -n "$baseline" ] && olds+=("$(seconds "$baseline" convert "$kind" "$src" "$dst")")
     done
     med() { printf '%s\n' "$@" | median; }
-    cp=$(med "${cps[@]}") plain=$(med "${plains[@]}") dur=$(med "${durs[@]}") cv=$(med "${cvs[@]}")
+    cp=$(med "${cps[@]}") dur=$(med "${durs[@]}") cv=$(med "${cvs[@]}")
     peak=$(measure "$lumetra" convert "$kind" "$src" "$dst" | cut -d' ' -f2)
     size=$(stat -c %s "$src")
-    awk -v f="$format" -v s="$size" -v o="$out" -v k="$peak" -v cp="$cp" -v pl="$plain" -v d="$dur" -v cv="$cv" '
-        BEGIN { printf "%-9s source=%.0f MiB dest=%.0f MiB  convert=%.3fs  durable copy=%.3fs ratio=%.2f (goal <= 1.5)  cp=%.3fs ratio=%.2f  plain copy=%.3fs  peak=%.1f MiB (goal <= 32)\n",
-                     f, s / 1048576, o / 1048576, cv, d, cv / d, cp, cv / cp, pl, k / 1024 }'
+    awk -v f="$format" -v s="$size" -v o="$out" -v k="$peak" -v cp="$cp" -v d="$dur" -v cv="$cv" '
+        BEGIN { printf "%-9s source=%.0f MiB dest=%.0f MiB  convert=%.3fs  durable copy=%.3fs ratio=%.2f (goal <= 1.5)  cp=%.3fs ratio=%.2f  peak=%.1f MiB (goal <= 32)\n",
+                     f, s / 1048576, o / 1048576, cv, d, cv / d, cp, cv / cp, k / 1024 }'
     if [ -n "$baseline" ]; then
         old=$(med "${olds[@]}")
         awk -v o="$old" -v n="$cv" 'BEGIN { printf "          baseline=%.3fs  this/baseline=%.2f\n", o, n / o }'
