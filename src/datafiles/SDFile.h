@@ -57,19 +57,22 @@ public:
 
     void Finish() override;  // rewrites the header at offset 0 and flushes
     void FillShortHit(LMShortHit& out) override {
-        switch (RecordCode()) {
+        const std::uint8_t* r = cur_;
+        switch (r[0]) {
         case kCodeHit:
+            // Through a local pointer, which the writes to `out` do not make the code load again.
             out.kind = kHit;
             out.status = 0;
-            out.channel = cur_[7];
-            out.amplitude = cur_[24];
-            out.riseTime = le16(&cur_[12]);
-            out.counts = le16(&cur_[16]);
-            out.countsToPeak = le16(&cur_[14]);
-            out.energy = le16(&cur_[18]);
-            out.duration = le32(&cur_[20]);
-            out.parametric = static_cast<float>(ParametricVolts(RawParametric()));
-            break;
+            out.time = AETime::FromBytes(r + 1);
+            out.channel = r[7];
+            out.amplitude = r[24];
+            out.riseTime = le16(r + 12);
+            out.counts = le16(r + 16);
+            out.countsToPeak = le16(r + 14);
+            out.energy = le16(r + 18);
+            out.duration = le32(r + 20);
+            out.parametric = static_cast<float>(ParametricVolts(le16(r + 27)));
+            return;
         case kCodeParametric:
         case kCodeDemandParametric:
             out.kind = kParametric;
@@ -81,7 +84,7 @@ public:
         case kCodePause: out.kind = kTestPause; break;
         default: out.kind = kOther; break;
         }
-        if (HasTime()) out.time = RecordTime();
+        if (CodeHasTime(r[0])) out.time = RecordTime();
     }
     // Frequency (16384), not recorded by the format: counts / duration × 1000, 0 for a
     // duration of 0.
