@@ -91,8 +91,8 @@ struct FieldPassArgs {
     std::uint32_t hitsColour = 0;
 };
 
-// The main pass of one-pixel points whose axes read fields, with no time window or event
-// scan: the mapping held in locals, the axis kinds fixed per instance.
+// The main pass of points whose axes read fields, with no time window or event scan: the
+// mapping held in locals, the axis kinds fixed per instance.
 template <int kX, int kY, bool kXLog, bool kYLog>
 void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldPassArgs& a) {
     const FieldAxis xf = a.x, yf = a.y;
@@ -105,6 +105,8 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
     const int left = m.left, bottom = m.bottom;
     const auto width = static_cast<unsigned>(m.width), height = static_cast<unsigned>(m.height);
     QRgb* const* const rows = m.rows;
+    std::uint32_t* const memo = m.memo;
+    const int size = m.size;
     const double* const logs = m.logs;
     for (const LMShortHit& h : recs) {
         if (h.IsDeleted()) continue;
@@ -124,7 +126,14 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
         const int col = left + static_cast<int>((x - x0) * xs);
         const int row = bottom - static_cast<int>((y - y0) * ys);
         if (static_cast<unsigned>(col) >= width || static_cast<unsigned>(row) >= height) continue;
-        rows[row][col] = 0xFF000000u | colour;
+        if (size == 1) {
+            rows[row][col] = 0xFF000000u | colour;
+            continue;
+        }
+        std::uint32_t& seen = memo[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(col)];
+        if (seen == colour) continue;
+        seen = colour;
+        Block(rows, m.width, m.height, size, col, row, 0xFF000000u | colour);
     }
 }
 
@@ -396,7 +405,7 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
     // The event scan carries its state from hit to hit: one range then.
     const unsigned parts = events ? 1 : Splits(ds->RecordCount());
     RunRanges(ds->Records(), m, parts, [&](std::span<const LMShortHit> recs, const PointMap& pm) {
-        if (fields && !events && !window && pm.size == 1) fieldPass(recs, pm, fieldArgs);
+        if (fields && !events && !window) fieldPass(recs, pm, fieldArgs);
         else if (events || window || convert) pass.template operator()<true>(recs, pm);
         else pass.template operator()<false>(recs, pm);
     });
