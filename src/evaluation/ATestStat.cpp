@@ -6,6 +6,7 @@
 #include <exception>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -171,8 +172,14 @@ void ComputeStatistics(ATestStat& stat, std::span<const LMShortHit> records, std
     {
         std::vector<std::jthread> workers;
         workers.reserve(threads - 1);
-        for (unsigned t = 1; t < threads; ++t) workers.emplace_back(feed, t);
+        unsigned started = 1;
+        try {
+            for (; started < threads; ++started) workers.emplace_back(feed, started);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the remaining shares are fed here.
+        }
         feed(0);
+        for (unsigned t = started; t < threads; ++t) feed(t);
     }
     for (const auto& e : failed)
         if (e) std::rethrow_exception(e);
