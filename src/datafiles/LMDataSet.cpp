@@ -1,10 +1,10 @@
 #include "datafiles/LMDataSet.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <sstream>
@@ -239,7 +239,7 @@ struct LoadRules<ALNPCIDFile> {
 };
 template <>
 struct LoadRules<ALNDFile> {
-    static constexpr std::uint64_t kSmallestRecord = ALNDFile::kRecordHead + 16;
+    static constexpr std::uint64_t kSmallestRecord = ALNDFile::kRecordHead + 16;  // the shortest body
     static constexpr bool kEntriesAfterEnd = false;
     static std::uint64_t FirstRecord(const ALNDFile& f) { return f.FirstRecordOffset(); }
 };
