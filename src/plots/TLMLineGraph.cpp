@@ -214,10 +214,12 @@ void TLMLineGraph::ComputeBins() {
     // Split by record range, each range into bins of its own, laid together after; the event
     // scan carries its state from hit to hit and keeps one range. Where the ranges' bins do
     // not add up exactly to those of one pass, one pass.
-    const unsigned parts = events ? 1 : Splits(ds->RecordCount());
+    const std::size_t used = static_cast<std::size_t>(byChannel ? curveCount : 1) * binCount;
+    // At most 64 MiB of bins for the ranges.
+    const auto parts = static_cast<unsigned>(std::min<std::size_t>(
+        events ? 1 : Splits(ds->RecordCount()), (std::size_t{64} << 20) / std::max<std::size_t>(used * sizeof(TBin), 1)));
     bool merged = false;
     if (parts > 1) {
-        const std::size_t used = static_cast<std::size_t>(byChannel ? curveCount : 1) * binCount;
         std::vector<std::vector<TBin>> partBins(parts);
         const auto recs = ds->Records();
         RunInParallel(parts, [&](std::size_t i) {

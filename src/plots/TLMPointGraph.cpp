@@ -258,17 +258,22 @@ std::array<bool, 256> ChannelTable(const AOptions* o, const ChannelMask* special
     return t;
 }
 
+// Memory the layers of one split pass may take at most.
+constexpr std::size_t kLayerBytes = std::size_t{64} << 20;
+
 // Runs `body(records, map)` over the records of a pass, split into `parts` ranges taken on
 // several threads. The first range draws into the image, each later one into a layer of its
 // own; the layers are then laid over the image in order, so every pixel ends with the colour
 // of the last hit on it, as in one run. Only one-pixel points without the event scan split.
 template <class Body>
 void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned parts, Body&& body) {
+    const std::size_t w = static_cast<std::size_t>(m.width), h = static_cast<std::size_t>(m.height);
+    // The layers of a large image would cost more memory than the split gains.
+    parts = static_cast<unsigned>(std::min<std::size_t>(parts, 1 + kLayerBytes / std::max<std::size_t>(w * h * sizeof(QRgb), 1)));
     if (parts <= 1 || m.size != 1) {
         body(recs, m);
         return;
     }
-    const std::size_t w = static_cast<std::size_t>(m.width), h = static_cast<std::size_t>(m.height);
     std::vector<std::vector<QRgb>> layers(parts - 1);
     std::vector<std::vector<QRgb*>> layerRows(parts - 1);
     RunInParallel(parts, [&](std::size_t i) {
