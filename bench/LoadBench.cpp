@@ -28,6 +28,15 @@ long PeakKiB() {
     return u.ru_maxrss;
 }
 
+// Processor seconds (user and system) of the process so far: what the other users of the
+// machine disturb least.
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
 // The store of a near-limit loader: one anonymous mapping sized once, huge pages advised;
 // pages stay untouched until written.
 struct Store {
@@ -164,6 +173,7 @@ int main(int argc, char** argv) {
     const char* path = argv[2];
     const std::size_t n = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 0;
     const auto t0 = Clock::now();
+    const double c0 = CpuSeconds();
     std::size_t records = 0, hits = 0;
     if (mode == "load") {
         ae::LMDataSet ds;
@@ -180,7 +190,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::printf("%s seconds=%.4f records=%zu hits=%zu peak_kib=%ld\n", mode.c_str(), s, records,
+    const double cpu = CpuSeconds() - c0;
+    std::printf("%s seconds=%.4f cpu=%.4f records=%zu hits=%zu peak_kib=%ld\n", mode.c_str(), s, cpu, records,
                 hits, PeakKiB());
     return 0;
 }

@@ -15,17 +15,19 @@ for format in disp spartan; do
     [ -f "$file" ] || "$lumetra" synth --format "$format" --hits "$hits" --seed 7 "$file"
     records=$("$lumetra" info "$file" | sed -n 's/^Records: //p')
     cat "$file" > /dev/null   # both runs read from the page cache
-    load=() ref=() peak=()
+    load=() ref=() peak=() loadcpu=() refcpu=()
     for _ in $(seq "$runs"); do
         out=$("$bench" load "$file")
-        load+=("$(field seconds <<<"$out")") peak+=("$(field peak_kib <<<"$out")")
-        ref+=("$("$bench" "ref-$format" "$file" "$records" | field seconds)")
+        load+=("$(field seconds <<<"$out")") peak+=("$(field peak_kib <<<"$out")") loadcpu+=("$(field cpu <<<"$out")")
+        out=$("$bench" "ref-$format" "$file" "$records")
+        ref+=("$(field seconds <<<"$out")") refcpu+=("$(field cpu <<<"$out")")
     done
     l=$(printf '%s\n' "${load[@]}" | median) x=$(printf '%s\n' "${ref[@]}" | median)
+    lc=$(printf '%s\n' "${loadcpu[@]}" | median) xc=$(printf '%s\n' "${refcpu[@]}" | median)
     k=$(printf '%s\n' "${peak[@]}" | median)
-    awk -v f="$format" -v r="$records" -v l="$l" -v x="$x" -v k="$k" 'BEGIN{
+    awk -v f="$format" -v r="$records" -v l="$l" -v x="$x" -v lc="$lc" -v xc="$xc" -v k="$k" 'BEGIN{
         limit = 40 * r / 1024 + 32 * 1024;
-        printf "%-8s records=%d load=%.3fs reference=%.3fs ratio=%.2f (goal <= 1.3)  peak=%.1f MiB (limit %.1f MiB, %.1f B/record)\n",
-               f, r, l, x, l / x, k / 1024, limit / 1024, k * 1024 / r }'
+        printf "%-8s records=%d load=%.3fs reference=%.3fs ratio=%.2f (goal <= 1.3; processor time %.3fs / %.3fs = %.2f)  peak=%.1f MiB (limit %.1f MiB, %.1f B/record)\n",
+               f, r, l, x, l / x, lc, xc, lc / xc, k / 1024, limit / 1024, k * 1024 / r }'
     row "load $format" "$l" "$x" "$(awk -v k="$k" 'BEGIN{ printf "%.1f", k / 1024 }')" > /dev/null
 done
