@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,7 +39,13 @@ void RunInParallel(std::size_t count, Run&& run, unsigned width = 0) {
     {
         std::vector<std::jthread> workers;
         workers.reserve(width - 1);
-        for (unsigned w = 1; w < width; ++w) workers.emplace_back(work);
+        for (unsigned w = 1; w < width; ++w) {
+            try {
+                workers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // no thread to be had: the runs go to those started and the caller
+            }
+        }
         work();
     }
     for (const std::exception_ptr& e : failed)
