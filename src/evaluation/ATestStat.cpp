@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <exception>
 #include <ostream>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "base/ParallelRuns.h"
 #include "selection/EventScan.h"
 
 namespace ae {
@@ -136,8 +134,8 @@ void ComputeStatistics(ATestStat& stat, std::span<const LMShortHit> records, std
     }
     const unsigned busy = static_cast<unsigned>(std::count_if(work.begin(), work.end(), [](auto w) { return w != 0; }));
     if (threads == 0)
-        threads = std::min({std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers,
-                            static_cast<unsigned>(std::max<std::uint64_t>(1, total / kHitsPerWorker))});
+        threads = std::min(ParallelWidth(kMaxWorkers),
+                           static_cast<unsigned>(std::max<std::uint64_t>(1, total / kHitsPerWorker)));
     threads = std::max(1u, std::min(threads, busy));
 
     if (threads == 1) {
@@ -160,29 +158,10 @@ void ComputeStatistics(ATestStat& stat, std::span<const LMShortHit> records, std
         owner[c] = static_cast<std::uint8_t>(least);
         load[least] += work[c];
     }
-    std::vector<std::exception_ptr> failed(threads);
-    const auto feed = [&](unsigned me) {
-        try {
-            for (std::size_t i = 0; i < records.size(); ++i)
-                if (owner[records[i].channel] == me && counts(i)) stat.AddHit(records[i]);
-        } catch (...) {
-            failed[me] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> workers;
-        workers.reserve(threads - 1);
-        unsigned started = 1;
-        try {
-            for (; started < threads; ++started) workers.emplace_back(feed, started);
-        } catch (const std::system_error&) {
-            // No more threads to be had: the remaining shares are fed here.
-        }
-        feed(0);
-        for (unsigned t = started; t < threads; ++t) feed(t);
-    }
-    for (const auto& e : failed)
-        if (e) std::rethrow_exception(e);
+    RunInParallel(threads, [&](std::size_t me) {
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (owner[records[i].channel] == me && counts(i)) stat.AddHit(records[i]);
+    }, threads);
 }
 
 void ATestStat::WriteAmplitudeTable(std::ostream& out) const {

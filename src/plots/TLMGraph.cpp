@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "diagrams/Binning.h"
-#include "diagrams/ParallelRuns.h"
+#include "base/ParallelRuns.h"
 #include "evaluation/ATestSetup.h"
 #include "selection/TCommonData.h"
 #include "shell/AOptions.h"

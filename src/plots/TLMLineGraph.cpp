@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <span>
 
-#include "diagrams/ParallelRuns.h"
+#include "base/ParallelRuns.h"
 #include "plots/HitFields.h"
 #include "evaluation/ATestSetup.h"
 #include "selection/EventScan.h"

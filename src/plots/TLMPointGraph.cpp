@@ -5,7 +5,7 @@
 #include <cmath>
 #include <span>
 
-#include "diagrams/ParallelRuns.h"
+#include "base/ParallelRuns.h"
 #include "plots/HitFields.h"
 #include "evaluation/ATestSetup.h"
 #include "selection/EventScan.h"

@@ -8,8 +8,9 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
-#include <thread>
 #include <vector>
+
+#include "base/ParallelRuns.h"
 
 namespace ae {
 
@@ -218,7 +219,7 @@ void WriteCsv(const LMDataSet& ds, std::ostream& out) {
     // while the next batch is formatted.
     constexpr std::size_t kChunk = 16384;
     const std::size_t chunks = (records.size() + kChunk - 1) / kChunk;
-    const std::size_t width = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t width = ParallelWidth(8);
     if (chunks < 2 || width < 2) {
         Buffered(out, [&](TextBuffer& buf) {
             for (std::size_t i = 0; i < records.size(); ++i)
@@ -242,12 +243,12 @@ void WriteCsv(const LMDataSet& ds, std::ostream& out) {
     std::size_t readyCount = 0;
     for (std::size_t first = 0; first < chunks || readyCount > 0; first += width) {
         const std::size_t count = first < chunks ? std::min(width, chunks - first) : 0;
-        std::vector<std::thread> workers;
-        for (std::size_t k = 0; k < count; ++k)
-            workers.emplace_back([&, k] { format(first + k, next[k]); });
-        for (std::size_t k = 0; k < readyCount; ++k)
-            out.write(ready[k].data.get(), static_cast<std::streamsize>(ready[k].size));
-        for (std::thread& t : workers) t.join();
+        // Run 0 writes the batch formatted before; the others format the next one.
+        RunInParallel(count + 1, [&](std::size_t run) {
+            if (run > 0) return format(first + run - 1, next[run - 1]);
+            for (std::size_t k = 0; k < readyCount; ++k)
+                out.write(ready[k].data.get(), static_cast<std::streamsize>(ready[k].size));
+        }, static_cast<unsigned>(count + 1));
         std::swap(ready, next);
         readyCount = count;
     }

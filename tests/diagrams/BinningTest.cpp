@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "diagrams/Binning.h"
-#include "diagrams/ParallelRuns.h"
+#include "base/ParallelRuns.h"
 
 namespace ae {
 namespace {
