@@ -58,6 +58,7 @@ struct PointMap {
     int left = 0, bottom = 0;
     int size = 1;
     const double* logs = nullptr;
+    bool memoOnly = false;  // points over one pixel: the memo kept, nothing drawn
 
 
     AE_PER_HIT void Put(double x, double y, std::uint32_t colour) const {
@@ -78,6 +79,7 @@ struct PointMap {
                                 static_cast<std::size_t>(col)];
         if (m == colour) return;
         m = colour;
+        if (memoOnly) return;
         Block(rows, width, height, size, col, row, 0xFF000000u | colour);
     }
 };
@@ -107,6 +109,7 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
     QRgb* const* const rows = m.rows;
     std::uint32_t* const memo = m.memo;
     const int size = m.size;
+    const bool memoOnly = m.memoOnly;
     const double* const logs = m.logs;
     for (const LMShortHit& h : recs) {
         if (h.IsDeleted()) continue;
@@ -133,6 +136,7 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
         std::uint32_t& seen = memo[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(col)];
         if (seen == colour) continue;
         seen = colour;
+        if (memoOnly) continue;
         Block(rows, m.width, m.height, size, col, row, 0xFF000000u | colour);
     }
 }
@@ -264,15 +268,49 @@ constexpr std::size_t kLayerBytes = std::size_t{64} << 20;
 // Runs `body(records, map)` over the records of a pass, split into `parts` ranges taken on
 // several threads. The first range draws into the image, each later one into a layer of its
 // own; the layers are then laid over the image in order, so every pixel ends with the colour
-// of the last hit on it, as in one run. Only one-pixel points without the event scan split.
+// of the last hit on it, as in one run. Points over one pixel skip a hit whose colour their
+// memo already holds at that pixel, so each later range first needs the memo the ranges before
+// it leave: a first run keeps only the memo of each range, and the draw of each range starts
+// from the memos of all ranges before it laid over in order. Only passes without the event
+// scan split.
 template <class Body>
 void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned parts, Body&& body) {
     const std::size_t w = static_cast<std::size_t>(m.width), h = static_cast<std::size_t>(m.height);
-    // The layers of a large image would cost more memory than the split gains.
-    parts = static_cast<unsigned>(std::min<std::size_t>(parts, 1 + kLayerBytes / std::max<std::size_t>(w * h * sizeof(QRgb), 1)));
-    if (parts <= 1 || m.size != 1) {
+    const bool memo = m.size != 1;
+    // The layers (and memos) of a large image would cost more memory than the split gains.
+    const std::size_t perRange = w * h * sizeof(QRgb) * (memo ? 2 : 1);
+    parts = static_cast<unsigned>(std::min<std::size_t>(parts, 1 + kLayerBytes / std::max<std::size_t>(perRange, 1)));
+    if (parts <= 1) {
         body(recs, m);
         return;
+    }
+    auto range = [&](std::size_t i) {
+        const std::size_t begin = recs.size() * i / parts, end = recs.size() * (i + 1) / parts;
+        return recs.subspan(begin, end - begin);
+    };
+    auto bands = [&](auto&& rowRun) {
+        RunInParallel(parts, [&](std::size_t band) {
+            for (std::size_t r = h * band / parts; r < h * (band + 1) / parts; ++r) rowRun(r);
+        });
+    };
+    // memos[i]: the memo after ranges 0..i, which range i + 1 starts from.
+    std::vector<std::vector<std::uint32_t>> memos(memo ? parts - 1 : 0);
+    if (memo) {
+        RunInParallel(parts - 1, [&](std::size_t i) {
+            memos[i].assign(w * h, kNothing);
+            PointMap part = m;
+            part.memo = memos[i].data();
+            part.memoOnly = true;
+            body(range(i), part);
+        });
+        bands([&](std::size_t r) {
+            for (std::size_t i = 1; i < memos.size(); ++i) {
+                const std::uint32_t* before = memos[i - 1].data() + r * w;
+                std::uint32_t* after = memos[i].data() + r * w;
+                for (std::size_t c = 0; c < w; ++c)
+                    if (after[c] == kNothing) after[c] = before[c];
+            }
+        });
     }
     std::vector<std::vector<QRgb>> layers(parts - 1);
     std::vector<std::vector<QRgb*>> layerRows(parts - 1);
@@ -285,18 +323,16 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
             rows.resize(h);
             for (std::size_t r = 0; r < h; ++r) rows[r] = layer.data() + r * w;
             part.rows = rows.data();
+            if (memo) part.memo = memos[i - 1].data();
         }
-        const std::size_t begin = recs.size() * i / parts, end = recs.size() * (i + 1) / parts;
-        body(recs.subspan(begin, end - begin), part);
+        body(range(i), part);
     });
-    RunInParallel(parts, [&](std::size_t band) {
-        for (std::size_t r = h * band / parts; r < h * (band + 1) / parts; ++r) {
-            QRgb* out = m.rows[r];
-            for (const std::vector<QRgb>& layer : layers) {
-                const QRgb* in = layer.data() + r * w;
-                for (std::size_t c = 0; c < w; ++c)
-                    if (in[c]) out[c] = in[c];
-            }
+    bands([&](std::size_t r) {
+        QRgb* out = m.rows[r];
+        for (const std::vector<QRgb>& layer : layers) {
+            const QRgb* in = layer.data() + r * w;
+            for (std::size_t c = 0; c < w; ++c)
+                if (in[c]) out[c] = in[c];
         }
     });
 }

@@ -269,6 +269,9 @@ private slots:
         QTest::newRow("amount") << 1 << false << 1 << true;
         QTest::newRow("dependences, events") << 2 << true << 1 << true;
         QTest::newRow("channels, large points") << 0 << false << 3 << true;
+        QTest::newRow("amount, points of two") << 1 << false << 2 << true;
+        QTest::newRow("channels, points of ten, nothing framed") << 0 << false << 10 << false;
+        QTest::newRow("dependences, events, large points") << 2 << true << 3 << true;
     }
     void drawnTogetherAsOneByOne() {
         QFETCH(int, viewType);
