@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Loading 10-million-hit DiSP and Spartan 3000 files against the near-limit reference loop:
 # medians of interleaved runs. Goals: load within 1.3x of the reference; peak memory at most
-# 40 bytes a record + 32 MiB.
+# 40 bytes a record + 32 MiB. Then `lumetra list --csv` of both files.
 set -euo pipefail
 : "${AE_BUILD:?run through bench/run load}"
 . "$(dirname "$0")/lib.sh"
@@ -30,4 +30,15 @@ for format in disp spartan; do
         printf "%-8s records=%d load=%.3fs reference=%.3fs ratio=%.2f (goal <= 1.3; processor time %.3fs / %.3fs = %.2f)  peak=%.1f MiB (limit %.1f MiB, %.1f B/record)\n",
                f, r, l, x, l / x, lc, xc, lc / xc, k / 1024, limit / 1024, k * 1024 / r }'
     row "load $format" "$l" "$x" "$(awk -v k="$k" 'BEGIN{ printf "%.1f", k / 1024 }')" > /dev/null
+done
+
+# The whole listing as CSV, written to /dev/null. Goal: 10 million hits in at most 1.5 s.
+for format in disp spartan; do
+    file=$AE_BENCH_DATA/load-$format-$hits.dat
+    csv=()
+    for _ in $(seq "$runs"); do csv+=("$(seconds "$lumetra" list --csv "$file")"); done
+    c=$(printf '%s\n' "${csv[@]}" | median)
+    k=$(measure "$lumetra" list --csv "$file" | cut -d' ' -f2)
+    printf '%-8s list --csv=%.3fs (goal <= 1.5 s for 10 M hits)  peak=%.1f MiB\n' "$format" "$c" "$(awk -v k="$k" 'BEGIN{ print k / 1024 }')"
+    row "list --csv $format" "$c" - "$(awk -v k="$k" 'BEGIN{ printf "%.1f", k / 1024 }')" > /dev/null
 done
