@@ -69,31 +69,13 @@ inline double TimeSeconds(const ae::LMShortHit& hit) {
 
 // Amplitude vs time into 32-bit rows, colour by channel. One-pixel points need no memo: the
 // last hit on a pixel leaves its colour either way, and a plain store touches one cache line
-// where the memo touches two (the memo loop measured 1.3x slower).
-void BarePointLoop(const ae::LMDataSet& ds, const ae::TLMGraph& g, QImage& img, const std::uint32_t* colours) {
+// where the memo touches two (the memo loop measured 1.3x slower). kMemo: the same through
+// the memo, as points of several pixels need it.
+template <bool kMemo>
+void PointLoop(const ae::LMDataSet& ds, const ae::TLMGraph& g, QImage& img, std::vector<std::uint32_t>& memo,
+               const std::uint32_t* colours) {
     const int w = img.width(), h = img.height();
-    std::vector<QRgb*> rows(static_cast<std::size_t>(h));
-    for (int r = 0; r < h; ++r) rows[static_cast<std::size_t>(r)] = reinterpret_cast<QRgb*>(img.scanLine(r));
-    const double x0 = g.xMin, x1 = g.xMax, y0 = g.yMin, y1 = g.yMax, xs = g.xScale, ys = g.yScale;
-    const int left = g.area.left, bottom = g.area.bottom;
-    for (const ae::LMShortHit& hit : ds.Records()) {
-        if (hit.kind != ae::kHit) continue;
-        const double x = TimeSeconds(hit);
-        const double y = hit.amplitude;
-        if (!(x0 <= x && x <= x1 && y0 <= y && y <= y1)) continue;
-        const int col = left + static_cast<int>((x - x0) * xs);
-        const int row = bottom - static_cast<int>((y - y0) * ys);
-        if (static_cast<unsigned>(col) >= static_cast<unsigned>(w) || static_cast<unsigned>(row) >= static_cast<unsigned>(h))
-            continue;
-        rows[static_cast<std::size_t>(row)][col] = 0xFF000000u | colours[hit.channel];
-    }
-}
-
-// The same through the memo, as points of several pixels need it.
-void MemoPointLoop(const ae::LMDataSet& ds, const ae::TLMGraph& g, QImage& img, std::vector<std::uint32_t>& memo,
-                   const std::uint32_t* colours) {
-    const int w = img.width(), h = img.height();
-    memo.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xFFFFFFFFu);
+    if constexpr (kMemo) memo.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xFFFFFFFFu);
     std::vector<QRgb*> rows(static_cast<std::size_t>(h));
     for (int r = 0; r < h; ++r) rows[static_cast<std::size_t>(r)] = reinterpret_cast<QRgb*>(img.scanLine(r));
     const double x0 = g.xMin, x1 = g.xMax, y0 = g.yMin, y1 = g.yMax, xs = g.xScale, ys = g.yScale;
@@ -108,9 +90,11 @@ void MemoPointLoop(const ae::LMDataSet& ds, const ae::TLMGraph& g, QImage& img, 
         if (static_cast<unsigned>(col) >= static_cast<unsigned>(w) || static_cast<unsigned>(row) >= static_cast<unsigned>(h))
             continue;
         const std::uint32_t c = colours[hit.channel];
-        std::uint32_t& m = memo[static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(col)];
-        if (m == c) continue;
-        m = c;
+        if constexpr (kMemo) {
+            std::uint32_t& m = memo[static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(col)];
+            if (m == c) continue;
+            m = c;
+        }
         rows[static_cast<std::size_t>(row)][col] = 0xFF000000u | c;
     }
 }
@@ -185,9 +169,9 @@ int main(int argc, char** argv) {
     // The plot's own pass on one thread, as the loops run.
     point->SetPassThreads(1);
     const auto [pass, bare] = MedianPair([&] { point->DrawMainPass(point->image); },
-                                       [&] { BarePointLoop(ds, *point, ref, colours); });
-    const auto [memoPass, bareAgain] = MedianPair([&] { MemoPointLoop(ds, *point, ref, memo, colours); },
-                                                  [&] { BarePointLoop(ds, *point, ref, colours); });
+                                       [&] { PointLoop<false>(ds, *point, ref, memo, colours); });
+    const auto [memoPass, bareAgain] = MedianPair([&] { PointLoop<true>(ds, *point, ref, memo, colours); },
+                                                  [&] { PointLoop<false>(ds, *point, ref, memo, colours); });
     std::printf("point plot main pass:    %8.1f ms   bare loop %8.1f ms   ratio %.2f (goal <= 1.5)\n", pass, bare,
                 pass / bare);
     std::printf("    bare loop with memo  %8.1f ms   without   %8.1f ms   ratio %.2f\n", memoPass, bareAgain,

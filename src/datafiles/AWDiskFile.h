@@ -90,18 +90,22 @@ public:
     AETime firstTime{};
     AETime appendTime{};
 
+    // Event classification of a hit time against the first hit of the current event: 0 a
+    // new event (t becomes its start), 1 within the MPT, 2 within the lockout.
+    static int ClassifyAgainst(AETime t, AETime& eventStart, AETime mpt, AETime lockout) {
+        if (t < eventStart) throw ELMData(ELMData::kTimeBackwards, t);
+        const std::uint64_t d = t.Ticks() - eventStart.Ticks();
+        if (d <= mpt.Ticks()) return 1;
+        if (d <= lockout.Ticks()) return 2;
+        eventStart = t;
+        return 0;
+    }
+
 protected:
     // AETime::Seconds by one exact conversion: the tick count fits the long double mantissa.
     static long double SecondsOf(AETime t) { return static_cast<long double>(t.Ticks()) * 2.5e-7L; }
     // Event classification of a record time against lastTime and the two windows.
-    int ClassifyAt(AETime t) {
-        if (t < lastTime) throw ELMData(ELMData::kTimeBackwards, t);
-        const std::uint64_t d = t.Ticks() - lastTime.Ticks();
-        if (d <= mptWindow.Ticks()) return 1;
-        if (d <= lockoutWindow.Ticks()) return 2;
-        lastTime = t;
-        return 0;
-    }
+    int ClassifyAt(AETime t) { return ClassifyAgainst(t, lastTime, mptWindow, lockoutWindow); }
     // The source of Append as the writer's own class: records go only between files of one
     // format, and a record of another class is an error, never dropped in silence.
     template <typename File>

@@ -162,17 +162,8 @@ bool LDFile::ReadNextCopied() {
     return TookMessage();
 }
 
-// The hardware setup holds embedded messages from offset 4: a 16-bit size, then the message.
-// An embedded message that would run past the setup ends the walk.
 void LDFile::ReadHardwareSetup() {
-    std::size_t c = 4;
-    while (c + 2 <= length_) {
-        const std::size_t size = le16(cur_ + c);
-        c += 2;
-        if (size > length_ - c) break;
-        if (size > 0 && cur_[c] == kIdHitDefinition) ReadDefinition(cur_ + c, size);
-        c += size;
-    }
+    ForEachHitDefinition(cur_, length_, [this](const std::uint8_t* def, std::size_t size) { ReadDefinition(def, size); });
 }
 
 // ID, n, n CHIDs, the number of parametrics, the parametric numbers. Bytes the definition

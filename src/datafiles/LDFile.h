@@ -40,6 +40,19 @@ public:
     // "RiseTime", "Counts to Peak" … and "Rise", "CntPk" …; empty for an unknown CHID.
     static const char* ChidName(int chid);
     static const char* ChidShortName(int chid);
+    // The hit definitions embedded in a hardware setup message (ID first, `length` bytes):
+    // from offset 4 a 16-bit size, then the message; one that would run past the setup ends
+    // the walk. f(definition, size) for each, in order.
+    template <class F>
+    static void ForEachHitDefinition(const std::uint8_t* setup, std::size_t length, F&& f) {
+        for (std::size_t c = 4; c + 2 <= length;) {
+            const std::size_t size = le16(setup + c);
+            c += 2;
+            if (size > length - c) break;
+            if (size > 0 && setup[c] == kIdHitDefinition) f(setup + c, size);
+            c += size;
+        }
+    }
 
     // Reader and writer alike (the format has no header); reads nothing.
     explicit LDFile(std::FILE* stream);

@@ -130,13 +130,9 @@ public:
     bool IsHit() override { return RecordCode() == kCodeHit; }
     bool IsTestStop() override { return RecordCode() == kCodeStop; }
     bool HasTime() override { return CodeHasTime(RecordCode()); }
-    bool IsKnownRecord() override {
-        return RecordCode() == kCodeEnd || RecordCode() == kCodeComment || HasTime();
-    }
+    bool IsKnownRecord() override { return CodeIsKnown(RecordCode()); }
     bool IsEndOfData() override { return RecordCode() == kCodeEnd; }
-    bool IsParametric() override {
-        return RecordCode() == kCodeParametric || RecordCode() == kCodeDemandParametric;
-    }
+    bool IsParametric() override { return CodeIsParametric(RecordCode()); }
     bool IsComment() override { return RecordCode() == kCodeComment; }
     std::string GetLabel() override;
     std::string GetVersion() override;
@@ -163,6 +159,8 @@ public:
         if (from.RecordCode() != kCodeEnd) codedRecordsWritten += 1;
         io.Write(from.cur_, kRecordSize);
     }
+    static bool CodeIsKnown(std::uint8_t code) { return code == kCodeEnd || code == kCodeComment || CodeHasTime(code); }
+    static bool CodeIsParametric(std::uint8_t code) { return code == kCodeParametric || code == kCodeDemandParametric; }
     static bool CodeHasTime(std::uint8_t code) {
         switch (code) {
         case kCodeHit:

@@ -67,20 +67,10 @@ bool SamePath(const fs::path& a, const fs::path& b, const std::string& ta, const
     return fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
-// Event classification of hit times against the first hit of the current event, as the
-// readers' ClassifyTime does it.
+// Event classification of hit times against the first hit of the current event.
 struct EventClock {
-    std::uint64_t mpt = 0;
-    std::uint64_t lock = 0;
-    std::uint64_t start = 0;
-    int Classify(std::uint64_t t) {
-        if (t < start) throw ELMData(ELMData::kTimeBackwards, AETime::FromTicks(t));
-        const std::uint64_t d = t - start;
-        if (d <= mpt) return 1;
-        if (d <= lock) return 2;
-        start = t;
-        return 0;
-    }
+    AETime mpt{}, lock{}, start{};
+    int Classify(std::uint64_t t) { return AWDiskFile::ClassifyAgainst(AETime::FromTicks(t), start, mpt, lock); }
 };
 
 // The source through the data-file interface: any format class.
@@ -159,8 +149,8 @@ public:
         Compile();
     }
     void SetTimeWindows(std::uint64_t mpt, std::uint64_t lock) {
-        clock_.mpt = mpt;
-        clock_.lock = lock;
+        clock_.mpt = AETime::FromTicks(mpt);
+        clock_.lock = AETime::FromTicks(lock);
     }
     bool Next() {
         if (!format_.Take(in_, bytes_, size_)) return false;
@@ -245,14 +235,10 @@ struct SpartanFormat {
     static std::int64_t CountRest(BlockIO&) { return 0; }
 
     static bool IsHit(const std::uint8_t* r) { return r[0] == SDFile::kCodeHit; }
-    static bool IsParametric(const std::uint8_t* r) {
-        return r[0] == SDFile::kCodeParametric || r[0] == SDFile::kCodeDemandParametric;
-    }
+    static bool IsParametric(const std::uint8_t* r) { return SDFile::CodeIsParametric(r[0]); }
     static bool IsWaveform(const std::uint8_t*) { return false; }
     static bool HasTime(const std::uint8_t* r) { return SDFile::CodeHasTime(r[0]); }
-    static bool IsKnownRecord(const std::uint8_t* r) {
-        return r[0] == SDFile::kCodeEnd || r[0] == SDFile::kCodeComment || HasTime(r);
-    }
+    static bool IsKnownRecord(const std::uint8_t* r) { return SDFile::CodeIsKnown(r[0]); }
     static bool IsEndOfData(const std::uint8_t* r) { return r[0] == SDFile::kCodeEnd; }
     static bool IsCoded(const std::uint8_t* r) { return r[0] != SDFile::kCodeEnd; }
 };
@@ -302,23 +288,14 @@ struct DispFormat {
         CopyZeroPadded(padded.data(), bytes + 2, static_cast<std::uint16_t>(length), paddedLength);
         return padded.data();
     }
-    // The hit definitions embedded in a hardware setup: a 16-bit size, then the message, from
-    // offset 4; one that would run past the setup ends the walk.
+    // The last hit definition embedded in a hardware setup gives the layout of the hits after it.
     bool NewLayout(const std::uint8_t* view, const std::uint8_t* bytes, std::size_t size) {
         if (view[0] != LDFile::kIdHardwareSetup) return false;
-        const std::uint8_t* m = bytes + 2;
-        const std::size_t length = size - 2;
         bool changed = false;
-        for (std::size_t c = 4; c + 2 <= length;) {
-            const std::size_t n = le16(m + c);
-            c += 2;
-            if (n > length - c) break;
-            if (n > 0 && m[c] == LDFile::kIdHitDefinition) {
-                layout = RecordLayout::DispDefinition(m + c, n);
-                changed = true;
-            }
-            c += n;
-        }
+        LDFile::ForEachHitDefinition(bytes + 2, size - 2, [&](const std::uint8_t* def, std::size_t n) {
+            layout = RecordLayout::DispDefinition(def, n);
+            changed = true;
+        });
         return changed;
     }
     static bool Counts(const std::uint8_t*) { return true; }
