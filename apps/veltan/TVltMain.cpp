@@ -1,5 +1,7 @@
 #include "TVltMain.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
@@ -267,7 +269,9 @@ TVltMain::TVltMain(const VltStart& start, QWidget* parent)
     status_ = new ui::TStatusBar(this, 7);
     status_->setObjectName(QStringLiteral("StatusBar1"));
     const int widths[] = {200, 75, 75, 75, 75, 75, 50};
-    for (int i = 0; i < 7; ++i) status_->setPanelWidth(i, widths[i]);
+    // A counter panel holds its prefix and nine digits in the bar's font.
+    const int counterWidth = status_->fontMetrics().horizontalAdvance(QStringLiteral("GRPD:000000000")) + 8;
+    for (int i = 0; i < 7; ++i) status_->setPanelWidth(i, i >= 1 && i <= 5 ? std::max(widths[i], counterWidth) : widths[i]);
     const char* initial[] = {"", "HITS:", "EVNT:", "FRM:", "GRPD:", "DEL: ", ""};
     for (int i = 0; i < 7; ++i) status_->setPanelText(i, QString::fromLatin1(initial[i]));
     setStatusBar(status_);

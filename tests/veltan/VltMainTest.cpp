@@ -1,6 +1,7 @@
 // The analysis program's main window on the real widgets, off-screen: an in-memory settings
 // store, a temporary program folder with the language files and the default test setup, and a
 // small DiSP file as the argument.
+#include <QLabel>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -183,6 +184,17 @@ private slots:
         QCOMPARE(rig.Panel(3), QString::fromStdString(t.framed));
         QCOMPARE(rig.Panel(4), QString::fromStdString(t.grouped));
         QCOMPARE(rig.Panel(5), QString::fromStdString(t.deleted));
+        // A file of ten million hits still shows whole counters.
+        int counters = 0;
+        for (const QLabel* label : w.Status()->findChildren<QLabel*>()) {
+            for (const char* prefix : {"HITS:", "FRMD:", "GRPD:", "DLTD:"}) {
+                if (!label->text().startsWith(QLatin1String(prefix))) continue;
+                ++counters;
+                QVERIFY2(label->fontMetrics().horizontalAdvance(Counter(prefix, 10400022)) <= label->contentsRect().width(),
+                         prefix);
+            }
+        }
+        QCOMPARE(counters, 4);
     }
 
     void viewTypeKeysRedrawEveryPlot_data() {
