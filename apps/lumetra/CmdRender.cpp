@@ -4,10 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <QApplication>
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
-#include <QList>
 #include <QPainter>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +19,7 @@
 
 #include "CliSelection.h"
 #include "Lumetra.h"
+#include "PngImage.h"
 #include "analysis/AAnalysisDoc.h"
 #include "datafiles/LMDataSet.h"
 #include "evaluation/ATestStat.h"
@@ -119,31 +117,10 @@ void ParseSize(const std::string& text, int& w, int& h) {
         throw CliError("--size must be WIDTHxHEIGHT, each 16..16000 pixels: '" + text + "'");
 }
 
-// The image with a colour table when it has at most 256 colours (pages of plots mostly do),
-// checked pixel by pixel; else null. A palette image encodes in a third of the time and is
-// smaller, with the same pixels.
-QImage ExactPaletteImage(const QImage& img) {
-    if (img.format() != QImage::Format_RGB32) return {};
-    QImage indexed = img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-    if (indexed.isNull()) return {};
-    const QList<QRgb> table = indexed.colorTable();
-    for (int y = 0; y < img.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        const uchar* index = indexed.constScanLine(y);
-        for (int x = 0; x < img.width(); ++x)
-            if (index[x] >= table.size() || (table[index[x]] | 0xFF000000u) != (in[x] | 0xFF000000u)) return {};
-    }
-    return indexed;
-}
-
 void WritePng(const QImage& img, const std::string& path) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const QImage palette = ExactPaletteImage(img);
-    if (!(palette.isNull() ? img : palette).save(&buffer, "PNG")) throw CliError("The image cannot be encoded as PNG");
-    if (!WriteFileAtomically(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
-        throw CliError("The image cannot be written to " + path);
+    const std::string png = EncodePng(img);
+    if (png.empty()) throw CliError("The image cannot be encoded as PNG");
+    if (!WriteFileAtomically(path, png)) throw CliError("The image cannot be written to " + path);
 }
 
 // The statistics window's ZIP chart for the document's frames, channels, event view and setup;
