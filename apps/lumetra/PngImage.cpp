@@ -97,6 +97,29 @@ bool MapRows(const QImage& img, int from, int to, std::uint8_t* out, ColourTable
     return true;
 }
 
+// A band's indices into its own colours made indices into the image's table; runs of one
+// index eight at a time.
+void Renumber(std::uint8_t* rows, std::size_t size, std::size_t stride, const std::array<std::uint8_t, 256>& to) {
+    constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
+    const std::size_t width = stride - 1;
+    for (std::size_t row = 0; row < size; row += stride) {
+        std::uint8_t* index = rows + row + 1;
+        std::size_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, index + x, sizeof eight);
+            const std::uint8_t first = index[x];
+            if (eight == first * kEachByte) {
+                eight = to[first] * kEachByte;
+                std::memcpy(index + x, &eight, sizeof eight);
+            } else {
+                for (std::size_t i = x; i < x + 8; ++i) index[i] = to[index[i]];
+            }
+        }
+        for (; x < width; ++x) index[x] = to[index[x]];
+    }
+}
+
 // One band of rows: its own colours while mapping, then raw deflate blocks. All but the last
 // band end on a byte boundary with a sync flush, so that the bands joined make one stream.
 struct Band {
@@ -200,10 +223,7 @@ std::optional<std::string> PalettePng(const QImage& img) {
             }
             turn.Take(fits);
             if (!fits) return;
-            if (!same) {
-                for (std::size_t row = 0; row < size; row += stride)
-                    for (std::size_t x = row + 1; x < row + stride; ++x) data[x] = renumber[data[x]];
-            }
+            if (!same) Renumber(data.get(), size, stride, renumber);
             Deflate(data.get(), size, b + 1 == bandCount, band);
         },
         ParallelWidth(std::min(bandCount, kThreads)));

@@ -88,6 +88,9 @@ private slots:
             if (x % 7 != 0) return Colour(0);
             return Colour(1 + (255 - (x / 7 + y / 40 * 23) % 255));
         }) << true;
+        QTest::newRow("narrow and tall") << Painted(5, 30000, [](int x, int y) {
+            return Colour(y < 15000 ? (x + y) % 3 : 9 - (x + y) % 7);
+        }) << true;
         QTest::newRow("257th colour in the last row") << Painted(1001, 301, [](int x, int y) {
             if (y == 300 && x == 1000) return Colour(256);
             return Colour((x + y) % 256);
