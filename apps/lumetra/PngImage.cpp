@@ -171,10 +171,12 @@ void PutChunk(std::string& out, const char* type, Fill&& fill) {
 std::optional<std::string> PalettePng(const QImage& img) {
     const int height = img.height();
     const std::size_t stride = 1 + static_cast<std::size_t>(img.width());
-    const int bandRows = static_cast<int>(std::clamp<std::size_t>(kBandBytes / stride, 1, static_cast<std::size_t>(height)));
+    const int bandRows =
+        static_cast<int>(std::clamp<std::size_t>(kBandBytes / stride, 1, static_cast<std::size_t>(height)));
     const std::size_t bandCount = static_cast<std::size_t>((height + bandRows - 1) / bandRows);
     auto firstRow = [&](std::size_t b) { return static_cast<int>(b) * bandRows; };
     auto rowsOf = [&](std::size_t b) { return std::min(bandRows, height - firstRow(b)); };
+    auto bytesOf = [&](std::size_t b) { return static_cast<std::size_t>(rowsOf(b)) * stride; };
     std::vector<Band> bands(bandCount);
     ColourTable colours;
 
@@ -209,7 +211,7 @@ std::optional<std::string> PalettePng(const QImage& img) {
         [&](std::size_t b) {
             Turn turn{joined};
             Band& band = bands[b];
-            const std::size_t size = static_cast<std::size_t>(rowsOf(b)) * stride;
+            const std::size_t size = bytesOf(b);
             const auto data = std::make_unique_for_overwrite<std::uint8_t[]>(size);
             bool fits = MapRows(img, firstRow(b), firstRow(b) + rowsOf(b), data.get(), band.colours);
             if (!turn.Wait(b)) return;
@@ -261,7 +263,7 @@ std::optional<std::string> PalettePng(const QImage& img) {
         uLong adler = bands.front().adler;
         for (std::size_t b = 0; b < bandCount; ++b) {
             out += bands[b].deflated;
-            if (b > 0) adler = adler32_combine(adler, bands[b].adler, static_cast<z_off_t>(static_cast<std::size_t>(rowsOf(b)) * stride));
+            if (b > 0) adler = adler32_combine(adler, bands[b].adler, static_cast<z_off_t>(bytesOf(b)));
         }
         PutBE32(out, static_cast<std::uint32_t>(adler));
     });
