@@ -564,8 +564,11 @@ bool RedrawPlotsTogether(const std::vector<TLMGraph*>& plots) {
     // Every plot splits its passes over the cores: the plots take unequal times, and the
     // threads of those that end early go to the others.
     for (TLMGraph* g : ready) g->SetPassThreads(ParallelWidth(kMaxPassThreads));
-    const bool pointPlots = std::any_of(ready.begin(), ready.end(), [](const TLMGraph* g) { return g->kind == kPointPlot; });
-    if (pointPlots && ds && ds->IsLoaded() && NothingSelected(*ds))
+    // Only the views of channels and dependences draw the selection over the hits.
+    const int view = ctx.options ? ctx.options->viewType : 1;
+    const bool selectionPass = (view == 0 || view == 2) &&
+                               std::any_of(ready.begin(), ready.end(), [](const TLMGraph* g) { return g->kind == kPointPlot; });
+    if (selectionPass && ds && ds->IsLoaded() && NothingSelected(*ds))
         for (TLMGraph* g : ready) g->SetNothingSelected(true);
     RunInParallel(ready.size(), [&](std::size_t i) { ready[i]->DrawImage(); });
     for (TLMGraph* g : ready) g->FinishRedraw();

@@ -47,6 +47,23 @@ AE_PER_HIT double LogOf(double v, const double* small) {
 // the pass keeps its mapping in registers.
 void Block(QRgb* const* rows, int width, int height, int size, int col, int row, QRgb c);
 
+// A point over one pixel whose drawing waits for the memo of the ranges before its own: the
+// first hit on its pixel in a range later than the first. `order` places it among the points
+// of its range.
+struct Deferred {
+    std::uint32_t pixel, colour, order;
+};
+
+// The points a range after the first leaves: drawn ones with their order at each pixel, the
+// first ones at each pixel waiting.
+struct RangeLayer {
+    std::uint32_t* order = nullptr;  // per pixel, of the point drawn there last
+    std::vector<Deferred> deferred;
+    std::uint32_t next = 0;  // order of the range's next point
+};
+void OrderedBlock(QRgb* const* rows, std::uint32_t* order, int width, int height, int size, int col, int row, QRgb c,
+                  std::uint32_t at);
+
 // The mapping of one pass, computed once: bounds, log flags, origin and scale of both axes.
 struct PointMap {
     std::uint32_t* memo = nullptr;
@@ -58,8 +75,22 @@ struct PointMap {
     int left = 0, bottom = 0;
     int size = 1;
     const double* logs = nullptr;
-    bool memoOnly = false;  // points over one pixel: the memo kept, nothing drawn
+    RangeLayer* layer = nullptr;  // a range after the first: points over one pixel in order
 
+    // The memo step of a point over one pixel: false when the point is not drawn now.
+    AE_PER_HIT bool Admit(std::uint32_t& seen, std::uint32_t pixel, std::uint32_t colour) const {
+        if (seen == colour) return false;
+        const bool first = seen == kNothing;
+        seen = colour;
+        if (!layer) return true;
+        const std::uint32_t at = layer->next++;
+        if (first) layer->deferred.push_back({pixel, colour, at});
+        return !first;
+    }
+    AE_PER_HIT void Draw(int col, int row, std::uint32_t colour) const {
+        if (layer) OrderedBlock(rows, layer->order, width, height, size, col, row, 0xFF000000u | colour, layer->next - 1);
+        else Block(rows, width, height, size, col, row, 0xFF000000u | colour);
+    }
 
     AE_PER_HIT void Put(double x, double y, std::uint32_t colour) const {
         if (!(xMin <= x && x <= xMax && yMin <= y && y <= yMax)) return;
@@ -75,12 +106,8 @@ struct PointMap {
             rows[row][col] = 0xFF000000u | colour;
             return;
         }
-        std::uint32_t& m = memo[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
-                                static_cast<std::size_t>(col)];
-        if (m == colour) return;
-        m = colour;
-        if (memoOnly) return;
-        Block(rows, width, height, size, col, row, 0xFF000000u | colour);
+        const auto pixel = static_cast<std::uint32_t>(row * width + col);
+        if (Admit(memo[pixel], pixel, colour)) Draw(col, row, colour);
     }
 };
 
@@ -109,7 +136,6 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
     QRgb* const* const rows = m.rows;
     std::uint32_t* const memo = m.memo;
     const int size = m.size;
-    const bool memoOnly = m.memoOnly;
     const double* const logs = m.logs;
     for (const LMShortHit& h : recs) {
         if (h.IsDeleted()) continue;
@@ -133,11 +159,8 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
             rows[row][col] = 0xFF000000u | colour;
             continue;
         }
-        std::uint32_t& seen = memo[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(col)];
-        if (seen == colour) continue;
-        seen = colour;
-        if (memoOnly) continue;
-        Block(rows, m.width, m.height, size, col, row, 0xFF000000u | colour);
+        const std::uint32_t pixel = static_cast<std::uint32_t>(row) * width + static_cast<std::uint32_t>(col);
+        if (m.Admit(memo[pixel], pixel, colour)) m.Draw(col, row, colour);
     }
 }
 
@@ -193,21 +216,50 @@ struct EventGate {
     std::uint8_t firstChannel = 0;
 };
 
-void Block(QRgb* const* rows, int width, int height, int size, int col, int row, QRgb c) {
-    int c0, r0;
-    if (size == 2) {
-        c0 = col;
-        r0 = row - 1;
-    } else {
-        const int half = size / 2;
-        c0 = col - half;
-        r0 = row - half;
+// The pixels of a point of `size` at (col, row): columns c0..c1-1, rows r0..r1-1 of the image.
+struct BlockArea {
+    int c0, r0, c1, r1;
+    BlockArea(int width, int height, int size, int col, int row) {
+        if (size == 2) {
+            c0 = col;
+            r0 = row - 1;
+        } else {
+            const int half = size / 2;
+            c0 = col - half;
+            r0 = row - half;
+        }
+        c1 = std::min(c0 + size, width), r1 = std::min(r0 + size, height);
+        c0 = std::max(c0, 0);
+        r0 = std::max(r0, 0);
     }
-    const int c1 = std::min(c0 + size, width), r1 = std::min(r0 + size, height);
-    c0 = std::max(c0, 0);
-    r0 = std::max(r0, 0);
-    for (int r = r0; r < r1; ++r)
-        for (int k = c0; k < c1; ++k) rows[r][k] = c;
+};
+
+void Block(QRgb* const* rows, int width, int height, int size, int col, int row, QRgb c) {
+    const BlockArea a(width, height, size, col, row);
+    for (int r = a.r0; r < a.r1; ++r)
+        for (int k = a.c0; k < a.c1; ++k) rows[r][k] = c;
+}
+
+void OrderedBlock(QRgb* const* rows, std::uint32_t* order, int width, int height, int size, int col, int row, QRgb c,
+                  std::uint32_t at) {
+    const BlockArea a(width, height, size, col, row);
+    for (int r = a.r0; r < a.r1; ++r)
+        for (int k = a.c0; k < a.c1; ++k) {
+            rows[r][k] = c;
+            order[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(k)] = at;
+        }
+}
+
+// A waiting point drawn where no later point of its range lies over it.
+void LateBlock(QRgb* const* rows, std::uint32_t* order, int width, int height, int size, int col, int row, QRgb c,
+               std::uint32_t at) {
+    const BlockArea a(width, height, size, col, row);
+    for (int r = a.r0; r < a.r1; ++r)
+        for (int k = a.c0; k < a.c1; ++k) {
+            std::uint32_t& o =
+                order[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(k)];
+            if (rows[r][k] == 0 || o < at) rows[r][k] = c, o = at;
+        }
 }
 
 double Seconds(const LMShortHit& h) { return static_cast<double>(h.time.Ticks()) / kTicksPerSecond; }
@@ -269,16 +321,17 @@ constexpr std::size_t kLayerBytes = std::size_t{64} << 20;
 // several threads. The first range draws into the image, each later one into a layer of its
 // own; the layers are then laid over the image in order, so every pixel ends with the colour
 // of the last hit on it, as in one run. Points over one pixel skip a hit whose colour their
-// memo already holds at that pixel, so each later range first needs the memo the ranges before
-// it leave: a first run keeps only the memo of each range, and the draw of each range starts
-// from the memos of all ranges before it laid over in order. Only passes without the event
-// scan split.
+// memo already holds at that pixel, so only the first hit on each pixel of a later range
+// depends on the ranges before it: those wait, each range keeps the order of its points at
+// each pixel, and once the memos of the ranges are laid over in order, a waiting point is
+// drawn where the memo before its range differs, under the points of its range after it.
+// Only passes without the event scan split.
 template <class Body>
 void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned parts, Body&& body) {
     const std::size_t w = static_cast<std::size_t>(m.width), h = static_cast<std::size_t>(m.height);
     const bool memo = m.size != 1;
-    // The layers (and memos) of a large image would cost more memory than the split gains.
-    const std::size_t perRange = w * h * sizeof(QRgb) * (memo ? 2 : 1);
+    // The layers (with memos and orders) of a large image would cost more memory than the split gains.
+    const std::size_t perRange = w * h * sizeof(QRgb) * (memo ? 3 : 1);
     parts = static_cast<unsigned>(std::min<std::size_t>(parts, 1 + kLayerBytes / std::max<std::size_t>(perRange, 1)));
     if (parts <= 1) {
         body(recs, m);
@@ -293,27 +346,11 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
             for (std::size_t r = h * band / parts; r < h * (band + 1) / parts; ++r) rowRun(r);
         });
     };
-    // memos[i]: the memo after ranges 0..i, which range i + 1 starts from.
-    std::vector<std::vector<std::uint32_t>> memos(memo ? parts - 1 : 0);
-    if (memo) {
-        RunInParallel(parts - 1, [&](std::size_t i) {
-            memos[i].assign(w * h, kNothing);
-            PointMap part = m;
-            part.memo = memos[i].data();
-            part.memoOnly = true;
-            body(range(i), part);
-        });
-        bands([&](std::size_t r) {
-            for (std::size_t i = 1; i < memos.size(); ++i) {
-                const std::uint32_t* before = memos[i - 1].data() + r * w;
-                std::uint32_t* after = memos[i].data() + r * w;
-                for (std::size_t c = 0; c < w; ++c)
-                    if (after[c] == kNothing) after[c] = before[c];
-            }
-        });
-    }
+    // Index i - 1 for range i.
     std::vector<std::vector<QRgb>> layers(parts - 1);
     std::vector<std::vector<QRgb*>> layerRows(parts - 1);
+    std::vector<std::vector<std::uint32_t>> memos(memo ? parts - 1 : 0), orders(memo ? parts - 1 : 0);
+    std::vector<RangeLayer> later(memo ? parts - 1 : 0);
     RunInParallel(parts, [&](std::size_t i) {
         PointMap part = m;
         if (i > 0) {
@@ -323,10 +360,37 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
             rows.resize(h);
             for (std::size_t r = 0; r < h; ++r) rows[r] = layer.data() + r * w;
             part.rows = rows.data();
-            if (memo) part.memo = memos[i - 1].data();
+            if (memo) {
+                memos[i - 1].assign(w * h, kNothing);
+                orders[i - 1].assign(w * h, 0);
+                later[i - 1].order = orders[i - 1].data();
+                part.memo = memos[i - 1].data();
+                part.layer = &later[i - 1];
+            }
         }
         body(range(i), part);
     });
+    if (memo) {
+        // The memo before range i: range 0's (the pass's own), with each range up to i - 1
+        // laid over it; memos[i - 1] becomes the memo after range i.
+        auto before = [&](std::size_t i) { return i == 1 ? m.memo : memos[i - 2].data(); };
+        bands([&](std::size_t r) {
+            for (std::size_t i = 1; i + 1 < parts; ++i) {
+                const std::uint32_t* in = before(i) + r * w;
+                std::uint32_t* out = memos[i - 1].data() + r * w;
+                for (std::size_t c = 0; c < w; ++c)
+                    if (out[c] == kNothing) out[c] = in[c];
+            }
+        });
+        RunInParallel(parts - 1, [&](std::size_t k) {
+            const std::uint32_t* memoBefore = before(k + 1);
+            for (const Deferred& d : later[k].deferred) {
+                if (memoBefore[d.pixel] == d.colour) continue;
+                LateBlock(layerRows[k].data(), later[k].order, m.width, m.height, m.size, static_cast<int>(d.pixel % w),
+                          static_cast<int>(d.pixel / w), 0xFF000000u | d.colour, d.order);
+            }
+        });
+    }
     bands([&](std::size_t r) {
         QRgb* out = m.rows[r];
         for (const std::vector<QRgb>& layer : layers) {
