@@ -29,19 +29,63 @@ struct FieldAxis {
     bool convert = false;  // (v / divV + shiftV) / divP + shiftP
     double divV = 1, shiftV = 0, divP = 1, shiftP = 0;
 
+    // The masked field: the ticks of a time.
+    AE_FIELD_READ std::uint64_t Raw(const LMShortHit& h) const {
+        std::uint64_t raw;
+        std::memcpy(&raw, reinterpret_cast<const unsigned char*>(&h) + offset, sizeof raw);
+        return raw & mask;
+    }
+    // The time in seconds of `ticks`, as Read gives it.
+    AE_FIELD_READ double Seconds(std::uint64_t ticks) const {
+        return static_cast<double>(static_cast<std::int64_t>(ticks)) / kTicksPerSecond + add;
+    }
+
     template <int kKind>
     AE_FIELD_READ double Read(const LMShortHit& h) const {
         if constexpr (kKind == kFieldParametric) {
             const double v = h.parametric;
             return convert ? (v / divV + shiftV) / divP + shiftP : v;
         } else {
-            std::uint64_t raw;
-            std::memcpy(&raw, reinterpret_cast<const unsigned char*>(&h) + offset, sizeof raw);
-            double v = static_cast<double>(static_cast<std::int64_t>(raw & mask));  // below 2^48
+            double v = static_cast<double>(static_cast<std::int64_t>(Raw(h)));  // below 2^48
             if constexpr (kKind == kFieldSeconds) v /= kTicksPerSecond;
             return v + add;
         }
     }
+};
+
+// Keys of a time axis by runs of ticks. `keyOf(ticks)` (the axis' bin or column of a time, or
+// a key below and one past the axis) must not decrease as the ticks grow; hits mostly come in
+// time order, so the ticks where the key changes are found once per key by bisection and the
+// hits before them take the key without the arithmetic. Hits far out of time order would
+// bisect at every hit: past a budget each takes its own key.
+class TickRuns {
+public:
+    // Ticks [from, to) have the key `key`; an empty run holds no ticks.
+    struct Run {
+        std::uint64_t from = 0, to = 0;
+        std::int64_t key = 0;
+        AE_FIELD_READ bool Has(std::uint64_t ticks) const { return ticks - from < to - from; }
+    };
+    explicit TickRuns(std::uint64_t lastTicks) : last_(lastTicks) {}
+    // The run of `ticks` at the `seen`-th record of the pass (a run of its own past the budget).
+    template <class KeyOf>
+    Run Find(std::uint64_t ticks, std::size_t seen, const KeyOf& keyOf) {
+        Run r;
+        r.key = keyOf(ticks);
+        if (runs_ * 64 >= seen + 4096) return r;
+        ++runs_;
+        std::uint64_t same = ticks, other = last_ + 1;
+        while (other - same > 1) {
+            const std::uint64_t mid = same + (other - same) / 2;
+            (keyOf(mid) == r.key ? same : other) = mid;
+        }
+        r.from = ticks, r.to = other;
+        return r;
+    }
+
+private:
+    std::uint64_t last_;
+    std::size_t runs_ = 0;
 };
 
 // The field of a parameter code; false for the frequency (computed). `conversion` holds the

@@ -20,8 +20,10 @@ constexpr std::uint32_t kNothing = 0xFFFFFFFFu;
 
 #if defined(__GNUC__)
 #define AE_PER_HIT [[gnu::always_inline]] inline
+#define AE_OFF_HIT_PATH [[gnu::noinline]]
 #else
 #define AE_PER_HIT inline
+#define AE_OFF_HIT_PATH
 #endif
 
 // log10 of the whole values 0..65535 (0 taken as 1): most hit parameters are small integers.
@@ -77,19 +79,21 @@ struct PointMap {
     const double* logs = nullptr;
     RangeLayer* layer = nullptr;  // a range after the first: points over one pixel in order
 
-    // The memo step of a point over one pixel: false when the point is not drawn now.
-    AE_PER_HIT bool Admit(std::uint32_t& seen, std::uint32_t pixel, std::uint32_t colour) const {
-        if (seen == colour) return false;
+    // A point over one pixel at a pixel of the image, through the memo; kept out of the
+    // per-hit path of one-pixel points.
+    AE_OFF_HIT_PATH void Point(int col, int row, std::uint32_t colour) const {
+        const auto pixel = static_cast<std::uint32_t>(row * width + col);
+        std::uint32_t& seen = memo[pixel];
+        if (seen == colour) return;
         const bool first = seen == kNothing;
         seen = colour;
-        if (!layer) return true;
+        if (!layer) {
+            Block(rows, width, height, size, col, row, 0xFF000000u | colour);
+            return;
+        }
         const std::uint32_t at = layer->next++;
         if (first) layer->deferred.push_back({pixel, colour, at});
-        return !first;
-    }
-    AE_PER_HIT void Draw(int col, int row, std::uint32_t colour) const {
-        if (layer) OrderedBlock(rows, layer->order, width, height, size, col, row, 0xFF000000u | colour, layer->next - 1);
-        else Block(rows, width, height, size, col, row, 0xFF000000u | colour);
+        else OrderedBlock(rows, layer->order, width, height, size, col, row, 0xFF000000u | colour, at);
     }
 
     AE_PER_HIT void Put(double x, double y, std::uint32_t colour) const {
@@ -106,8 +110,7 @@ struct PointMap {
             rows[row][col] = 0xFF000000u | colour;
             return;
         }
-        const auto pixel = static_cast<std::uint32_t>(row * width + col);
-        if (Admit(memo[pixel], pixel, colour)) Draw(col, row, colour);
+        Point(col, row, colour);
     }
 };
 
@@ -134,7 +137,6 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
     const int left = m.left, bottom = m.bottom;
     const auto width = static_cast<unsigned>(m.width), height = static_cast<unsigned>(m.height);
     QRgb* const* const rows = m.rows;
-    std::uint32_t* const memo = m.memo;
     const int size = m.size;
     const double* const logs = m.logs;
     for (const LMShortHit& h : recs) {
@@ -159,8 +161,7 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
             rows[row][col] = 0xFF000000u | colour;
             continue;
         }
-        const std::uint32_t pixel = static_cast<std::uint32_t>(row) * width + static_cast<std::uint32_t>(col);
-        if (m.Admit(memo[pixel], pixel, colour)) m.Draw(col, row, colour);
+        m.Point(col, row, colour);
     }
 }
 
