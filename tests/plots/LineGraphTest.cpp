@@ -1,5 +1,6 @@
 // Line graph and histogram: binning, sums, cumulation, y max, bars.
 #include <QTest>
+#include <algorithm>
 
 #include "PlotRig.h"
 
@@ -44,6 +45,50 @@ private slots:
         const int top = kBottom - static_cast<int>(hits * g->yScale);
         QCOMPARE(Px(g, kRight - 5, top), kHits);
         QCOMPARE(Px(g, kRight - 5, top - 1), kBlack);
+    }
+
+    // The bins of a time axis found by runs of ticks are those of the pass that works out the
+    // bin of every hit (a time window over the whole test takes that pass): hits on and next
+    // to the bin edges and past the axis, in time order and shuffled past the bisection budget.
+    void timeBinsByRuns_data() {
+        QTest::addColumn<bool>("shuffled");
+        QTest::newRow("in time order") << false;
+        QTest::newRow("shuffled") << true;
+    }
+    void timeBinsByRuns() {
+        QFETCH(bool, shuffled);
+        std::vector<DispHit> hits;
+        const double edge = 100.0 / (kRight - kLeft) * kTicksPerSecond;  // ticks of one bin
+        for (int k = 0; k <= 140; ++k)
+            for (int d = -2; d <= 2; ++d) {
+                const auto at = static_cast<std::int64_t>(k * edge) + d;
+                if (at >= 0) hits.push_back(At(1, 1, 1 + static_cast<unsigned>(k % 3), static_cast<std::uint64_t>(at)));
+            }
+        std::uint64_t seed = 99;
+        for (int i = 0; i < 6000; ++i) {
+            seed = seed * 6364136223846793005u + 1442695040888963407u;
+            hits.push_back(At(1, 1, 1 + static_cast<unsigned>(i % 3), (seed >> 20) % (110 * 4000000u)));
+        }
+        if (!shuffled) std::sort(hits.begin(), hits.end(), [](const DispHit& a, const DispHit& b) { return a.ticks < b.ticks; });
+        PlotRig rig;
+        rig.options.viewType = 0;  // a curve per channel
+        rig.Load(hits);
+        auto* g = rig.Make<TLMLineGraph>(kParTime, 0, 100, kParCount, 0, 100);
+        g->SetBinning(400, 400, kSumSum, 0, kCumNone, 0);
+        g->ComputeBins();
+        const std::vector<TBin> byRuns = g->bins;
+        rig.options.timeWindowOn = true;
+        rig.options.timeFrom = 0;
+        rig.options.timeTo = 1000;
+        g->ComputeBins();
+        QCOMPARE(byRuns.size(), g->bins.size());
+        float binned = 0;
+        for (std::size_t i = 0; i < byRuns.size(); ++i) {
+            QCOMPARE(byRuns[i].hits, g->bins[i].hits);
+            QCOMPARE(byRuns[i].value, g->bins[i].value);
+            binned += byRuns[i].hits;
+        }
+        QVERIFY(binned > 5000 && binned < static_cast<float>(hits.size()));  // the hits past 100 s are left out
     }
 
     void sumTypes_data() {
