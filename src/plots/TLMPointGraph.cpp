@@ -137,6 +137,7 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
     const int left = m.left, bottom = m.bottom;
     const auto width = static_cast<unsigned>(m.width), height = static_cast<unsigned>(m.height);
     QRgb* const* const rows = m.rows;
+    const std::uint32_t* const memo = m.memo;
     const int size = m.size;
     const double* const logs = m.logs;
     for (const LMShortHit& h : recs) {
@@ -161,6 +162,8 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
             rows[row][col] = 0xFF000000u | colour;
             continue;
         }
+        // Most hits of a dense plot find their colour in the memo already.
+        if (memo[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(col)] == colour) continue;
         m.Point(col, row, colour);
     }
 }
