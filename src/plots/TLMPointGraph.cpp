@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "base/ParallelRuns.h"
@@ -140,6 +141,18 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
     const std::uint32_t* const memo = m.memo;
     const int size = m.size;
     const double* const logs = m.logs;
+    // A time axis takes its columns by runs of ticks.
+    constexpr std::int64_t kBelow = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kPast = std::numeric_limits<std::int64_t>::max();
+    const bool byRuns = kX == kFieldSeconds && !kXLog && xs > 0;
+    auto columnOf = [&](std::uint64_t ticks) -> std::int64_t {
+        const double x = xf.Seconds(ticks);
+        if (!(xMin <= x)) return kBelow;
+        if (!(x <= xMax)) return kPast;
+        return left + static_cast<int>((x - x0) * xs);
+    };
+    TickRuns runs(xf.mask);
+    TickRuns::Run run;
     for (const LMShortHit& h : recs) {
         if (h.IsDeleted()) continue;
         std::uint32_t colour;
@@ -151,11 +164,22 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
         } else {
             continue;
         }
-        double x = xf.Read<kX>(h), y = yf.Read<kY>(h);
-        if (!(xMin <= x && x <= xMax && yMin <= y && y <= yMax)) continue;
-        if constexpr (kXLog) x = LogOf(x, logs);
+        double y = yf.Read<kY>(h);
+        int col;
+        if (byRuns) {
+            const std::uint64_t ticks = xf.Raw(h);
+            if (!run.Has(ticks)) [[unlikely]]
+                run = runs.Find(ticks, static_cast<std::size_t>(&h - recs.data()), columnOf);
+            const std::int64_t c = run.key;
+            if (c == kBelow || c == kPast || !(yMin <= y && y <= yMax)) continue;
+            col = static_cast<int>(c);
+        } else {
+            double x = xf.Read<kX>(h);
+            if (!(xMin <= x && x <= xMax && yMin <= y && y <= yMax)) continue;
+            if constexpr (kXLog) x = LogOf(x, logs);
+            col = left + static_cast<int>((x - x0) * xs);
+        }
         if constexpr (kYLog) y = LogOf(y, logs);
-        const int col = left + static_cast<int>((x - x0) * xs);
         const int row = bottom - static_cast<int>((y - y0) * ys);
         if (static_cast<unsigned>(col) >= width || static_cast<unsigned>(row) >= height) continue;
         if (size == 1) {

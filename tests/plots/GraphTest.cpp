@@ -147,6 +147,36 @@ private slots:
         for (const QPoint& d : free) QCOMPARE(Px(g, c.x() + d.x(), c.y() + d.y()), kBlack);
     }
 
+    // A point plot of time takes its columns by runs of ticks; the pass that works out every
+    // hit's column (a time window over the whole test takes it) draws the same image: hits on
+    // and next to the column edges and past the axis, in time order and shuffled past the
+    // bisection budget, in points of one and of two pixels.
+    void timeColumnsByRuns_data() {
+        QTest::addColumn<bool>("shuffled");
+        QTest::addColumn<int>("size");
+        QTest::newRow("in time order") << false << 1;
+        QTest::newRow("shuffled") << true << 1;
+        QTest::newRow("in time order, points of two") << false << 2;
+        QTest::newRow("shuffled, points of two") << true << 2;
+    }
+    void timeColumnsByRuns() {
+        QFETCH(bool, shuffled);
+        QFETCH(int, size);
+        PlotRig rig;
+        rig.options.viewType = 0;  // colours by channel
+        rig.options.SetPointSize(size);
+        rig.Load(HitsAtTimeEdges(100.0 / (kRight - kLeft) * kTicksPerSecond, shuffled));
+        auto* g = rig.Make<TLMPointGraph>(kParTime, 0, 100, kParAmplitude, 0, 100);
+        g->Redraw();
+        const QImage byRuns = g->image.copy();
+        rig.options.timeWindowOn = true;
+        rig.options.timeFrom = 0;
+        rig.options.timeTo = 1000;
+        g->Redraw();
+        QVERIFY(g->image == byRuns);
+        QVERIFY(CountInArea(g, ChannelColor(2) & 0xFFFFFFu) > 100);
+    }
+
     void viewColours_data() {
         QTest::addColumn<int>("viewType");
         QTest::addColumn<bool>("noColor");

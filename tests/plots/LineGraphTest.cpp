@@ -1,6 +1,5 @@
 // Line graph and histogram: binning, sums, cumulation, y max, bars.
 #include <QTest>
-#include <algorithm>
 
 #include "PlotRig.h"
 
@@ -57,19 +56,7 @@ private slots:
     }
     void timeBinsByRuns() {
         QFETCH(bool, shuffled);
-        std::vector<DispHit> hits;
-        const double edge = 100.0 / (kRight - kLeft) * kTicksPerSecond;  // ticks of one bin
-        for (int k = 0; k <= 140; ++k)
-            for (int d = -2; d <= 2; ++d) {
-                const auto at = static_cast<std::int64_t>(k * edge) + d;
-                if (at >= 0) hits.push_back(At(1, 1, 1 + static_cast<unsigned>(k % 3), static_cast<std::uint64_t>(at)));
-            }
-        std::uint64_t seed = 99;
-        for (int i = 0; i < 6000; ++i) {
-            seed = seed * 6364136223846793005u + 1442695040888963407u;
-            hits.push_back(At(1, 1, 1 + static_cast<unsigned>(i % 3), (seed >> 20) % (110 * 4000000u)));
-        }
-        if (!shuffled) std::sort(hits.begin(), hits.end(), [](const DispHit& a, const DispHit& b) { return a.ticks < b.ticks; });
+        const std::vector<DispHit> hits = HitsAtTimeEdges(100.0 / (kRight - kLeft) * kTicksPerSecond, shuffled);
         PlotRig rig;
         rig.options.viewType = 0;  // a curve per channel
         rig.Load(hits);

@@ -4,6 +4,7 @@
 // with scale factor 1 the data area is columns 55..180 and rows 25..115.
 #include <QImage>
 #include <QWidget>
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -117,6 +118,26 @@ inline DispHit At(unsigned counts, unsigned energy, unsigned channel = 1, std::u
     h.channel = channel;
     h.ticks = ticks;
     return h;
+}
+
+// Hits of channels 1..3 on and next to every `edge` ticks (the width of a bin or column) up to
+// 140 of them, and 6000 more spread over 0..110 s with amplitudes 0..99; in time order or
+// shuffled.
+inline std::vector<DispHit> HitsAtTimeEdges(double edge, bool shuffled) {
+    std::vector<DispHit> hits;
+    for (int k = 0; k <= 140; ++k)
+        for (int d = -2; d <= 2; ++d) {
+            const auto at = static_cast<std::int64_t>(k * edge) + d;
+            if (at >= 0) hits.push_back(At(1, 1, 1 + static_cast<unsigned>(k % 3), static_cast<std::uint64_t>(at)));
+        }
+    std::uint64_t seed = 99;
+    for (int i = 0; i < 6000; ++i) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        hits.push_back(At(1, 1, 1 + static_cast<unsigned>(i % 3), (seed >> 20) % (110 * 4000000u)));
+        hits.back().amplitude = static_cast<std::uint8_t>((seed >> 8) % 100);
+    }
+    if (!shuffled) std::sort(hits.begin(), hits.end(), [](const DispHit& a, const DispHit& b) { return a.ticks < b.ticks; });
+    return hits;
 }
 
 }  // namespace ae::test
