@@ -7,6 +7,7 @@
 #include <span>
 
 #include "base/ParallelRuns.h"
+#include "base/Platform.h"
 #include "plots/HitFields.h"
 #include "evaluation/ATestSetup.h"
 #include "selection/EventScan.h"
@@ -342,6 +343,24 @@ std::array<bool, 256> ChannelTable(const AOptions* o, const ChannelMask* special
     return t;
 }
 
+// Zero-filled 32-bit cells in a mapping of their own (in a vector where there is none).
+class ZeroCells {
+public:
+    explicit ZeroCells(std::size_t count)
+        : bytes_(count * sizeof(std::uint32_t)), mapped_(static_cast<std::uint32_t*>(ReserveMemory(bytes_))) {
+        if (!mapped_) fallback_.assign(count, 0);
+    }
+    ~ZeroCells() { ReleaseMemory(mapped_, bytes_); }
+    ZeroCells(const ZeroCells&) = delete;
+    ZeroCells& operator=(const ZeroCells&) = delete;
+    std::uint32_t* data() { return mapped_ ? mapped_ : fallback_.data(); }
+
+private:
+    std::size_t bytes_;
+    std::uint32_t* mapped_;
+    std::vector<std::uint32_t> fallback_;
+};
+
 // Memory the layers of one split pass may take at most.
 constexpr std::size_t kLayerBytes = std::size_t{64} << 20;
 
@@ -374,25 +393,26 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
             for (std::size_t r = h * band / parts; r < h * (band + 1) / parts; ++r) rowRun(r);
         });
     };
-    // Index i - 1 for range i.
-    std::vector<std::vector<QRgb>> layers(parts - 1);
+    // The layers (memos, orders) of the ranges after the first, index i - 1 for range i, in
+    // one zero-filled block: in huge pages its first writes take few page faults.
+    const std::size_t cells = w * h, perLayer = memo ? 3 : 1;
+    ZeroCells block((parts - 1) * perLayer * cells);
+    auto layerOf = [&](std::size_t k) { return block.data() + k * perLayer * cells; };
+    auto memoOf = [&](std::size_t k) { return layerOf(k) + cells; };
     std::vector<std::vector<QRgb*>> layerRows(parts - 1);
-    std::vector<std::vector<std::uint32_t>> memos(memo ? parts - 1 : 0), orders(memo ? parts - 1 : 0);
     std::vector<RangeLayer> later(memo ? parts - 1 : 0);
     RunInParallel(parts, [&](std::size_t i) {
         PointMap part = m;
         if (i > 0) {
-            std::vector<QRgb>& layer = layers[i - 1];
-            layer.assign(w * h, 0);  // no colour written: alpha 0
+            QRgb* layer = layerOf(i - 1);  // no colour written: alpha 0
             std::vector<QRgb*>& rows = layerRows[i - 1];
             rows.resize(h);
-            for (std::size_t r = 0; r < h; ++r) rows[r] = layer.data() + r * w;
+            for (std::size_t r = 0; r < h; ++r) rows[r] = layer + r * w;
             part.rows = rows.data();
             if (memo) {
-                memos[i - 1].assign(w * h, kNothing);
-                orders[i - 1].assign(w * h, 0);
-                later[i - 1].order = orders[i - 1].data();
-                part.memo = memos[i - 1].data();
+                std::fill_n(memoOf(i - 1), cells, kNothing);
+                later[i - 1].order = layer + 2 * cells;
+                part.memo = memoOf(i - 1);
                 part.layer = &later[i - 1];
             }
         }
@@ -400,12 +420,12 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
     });
     if (memo) {
         // The memo before range i: range 0's (the pass's own), with each range up to i - 1
-        // laid over it; memos[i - 1] becomes the memo after range i.
-        auto before = [&](std::size_t i) { return i == 1 ? m.memo : memos[i - 2].data(); };
+        // laid over it; the memo of range i becomes the memo after it.
+        auto before = [&](std::size_t i) -> const std::uint32_t* { return i == 1 ? m.memo : memoOf(i - 2); };
         bands([&](std::size_t r) {
             for (std::size_t i = 1; i + 1 < parts; ++i) {
                 const std::uint32_t* in = before(i) + r * w;
-                std::uint32_t* out = memos[i - 1].data() + r * w;
+                std::uint32_t* out = memoOf(i - 1) + r * w;
                 for (std::size_t c = 0; c < w; ++c)
                     if (out[c] == kNothing) out[c] = in[c];
             }
@@ -421,8 +441,8 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
     }
     bands([&](std::size_t r) {
         QRgb* out = m.rows[r];
-        for (const std::vector<QRgb>& layer : layers) {
-            const QRgb* in = layer.data() + r * w;
+        for (std::size_t k = 0; k + 1 < parts; ++k) {
+            const QRgb* in = layerOf(k) + r * w;
             for (std::size_t c = 0; c < w; ++c)
                 if (in[c]) out[c] = in[c];
         }
