@@ -189,7 +189,13 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     SetPerfLogEcho(false);
     TLMPageControl pages(nullptr, doc);
     WarmUpFonts();
+    // The page image, made and its memory touched while the file loads.
+    QImage page;
     const bool loaded = doc.Open(a.file, [&](LMDataSet& ds) {
+        if (!a.png.empty() || a.axes) {
+            page = QImage(width, height, QImage::Format_RGB32);
+            page.fill(0);
+        }
         loader.join();
         if (loadError) std::rethrow_exception(loadError);
         ds = std::move(loading);
@@ -207,11 +213,12 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     TLMTabSheet& sheet = *sheets[static_cast<std::size_t>(a.page - 1)];
     OwnFrames(doc.Selection(), sheet);
     std::string error;
-    const QImage img = sheet.Render(width, height, &error);
+    if (page.isNull()) throw CliError("There is not enough memory for a page of " + a.size + " pixels");
+    sheet.RenderInto(page, &error);
     if (!error.empty()) throw CliError(error);
     if (a.axes) PrintAxes(sheet, ctx.out);
     if (a.png.empty()) return;
-    WritePng(img, a.png);
+    WritePng(page, a.png);
 }
 
 const CommandRegistration reg{70, [](CLI::App& app, Context& ctx) {

@@ -123,10 +123,14 @@ std::string TLMTabSheet::PaintPage(QPainter& target, int width, int height) {
 
 QImage TLMTabSheet::Render(int width, int height, std::string* error) {
     QImage page(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    RenderInto(page, error);
+    return page;
+}
+
+void TLMTabSheet::RenderInto(QImage& page, std::string* error) {
     QPainter p(&page);
     const std::string e = PaintPage(p, page.width(), page.height());
     if (error) *error = e;
-    return page;
 }
 
 TLMPageControl::TLMPageControl(QWidget* parent, AAnalysisDoc& doc)

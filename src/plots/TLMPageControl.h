@@ -51,6 +51,8 @@ public:
     std::string PaintPage(QPainter& target, int width, int height);
     // The page drawn into an image of the given size, as the surface would show it.
     QImage Render(int width, int height, std::string* error = nullptr);
+    // The same into `page`, whose size is the page's (an image made beforehand).
+    void RenderInto(QImage& page, std::string* error = nullptr);
     TLMPageControl& Owner() const { return owner_; }
 
 protected:

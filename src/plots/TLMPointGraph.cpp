@@ -419,21 +419,14 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
         body(range(i), part);
     });
     if (memo) {
-        // The memo before range i: range 0's (the pass's own), with each range up to i - 1
-        // laid over it; the memo of range i becomes the memo after it.
-        auto before = [&](std::size_t i) -> const std::uint32_t* { return i == 1 ? m.memo : memoOf(i - 2); };
-        bands([&](std::size_t r) {
-            for (std::size_t i = 1; i + 1 < parts; ++i) {
-                const std::uint32_t* in = before(i) + r * w;
-                std::uint32_t* out = memoOf(i - 1) + r * w;
-                for (std::size_t c = 0; c < w; ++c)
-                    if (out[c] == kNothing) out[c] = in[c];
-            }
-        });
+        // A waiting point of range i is drawn when the memo before its range differs at its
+        // pixel: the memo of the last range before i that has a hit there, else range 0's.
         RunInParallel(parts - 1, [&](std::size_t k) {
-            const std::uint32_t* memoBefore = before(k + 1);
             for (const Deferred& d : later[k].deferred) {
-                if (memoBefore[d.pixel] == d.colour) continue;
+                std::uint32_t before = kNothing;
+                for (std::size_t j = k; j-- > 0 && before == kNothing;) before = memoOf(j)[d.pixel];
+                if (before == kNothing) before = m.memo[d.pixel];
+                if (before == d.colour) continue;
                 LateBlock(layerRows[k].data(), later[k].order, m.width, m.height, m.size, static_cast<int>(d.pixel % w),
                           static_cast<int>(d.pixel / w), 0xFF000000u | d.colour, d.order);
             }
