@@ -383,12 +383,46 @@ void TLMGraph::DrawTicks(QImage&, QPainter& p) {
     }
 }
 
-void TLMGraph::DrawTimeMarks(QImage&, QPainter& p) {
+namespace {
+
+// The pixels Qt draws for the dotted line from (0, bottom) to (0, top) in an image of `height`
+// rows: by row, the colour written, or 0 where the line leaves the pixel. A dotted line is
+// the same in every column, so the marks of a test copy these pixels in place of drawing
+// thousands of lines.
+std::vector<QRgb> DottedColumn(const QPen& pen, int height, int bottom, int top, QImage::Format format) {
+    std::vector<QRgb> column(static_cast<std::size_t>(std::max(height, 0)), 0);
+    QImage black(1, height, format), white(1, height, format);
+    black.fill(Qt::black);
+    white.fill(Qt::white);
+    for (QImage* img : {&black, &white}) {
+        QPainter p(img);
+        p.setPen(pen);
+        p.drawLine(0, bottom, 0, top);
+    }
+    const QRgb b = QColor(Qt::black).rgb(), w = QColor(Qt::white).rgb();
+    for (int y = 0; y < height; ++y) {
+        const QRgb overBlack = black.pixel(0, y), overWhite = white.pixel(0, y);
+        if (overBlack != b) column[static_cast<std::size_t>(y)] = overBlack;
+        else if (overWhite != w) column[static_cast<std::size_t>(y)] = overWhite;
+    }
+    return column;
+}
+
+}  // namespace
+
+void TLMGraph::DrawTimeMarks(QImage& img, QPainter& p) {
     const LMDataSet* ds = Data();
     if (!ctx_.options || !ctx_.options->showTimeMarks || xParam != kParTime || !ds || ds->timeMarkCount == 0)
         return;
+    const QPen pen(Color(kClrTimeMarks), 1, Qt::DotLine);
+    // Only an image of 32-bit pixels takes the copied column; any other gets the lines drawn.
+    const bool copy = (img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32) &&
+                      p.compositionMode() == QPainter::CompositionMode_SourceOver && !p.hasClipping() &&
+                      p.worldTransform().isIdentity() && !p.testRenderHint(QPainter::Antialiasing);
+    std::vector<QRgb> column;
+    if (copy) column = DottedColumn(pen, img.height(), area.bottom, area.top, img.format());
     p.save();
-    p.setPen(QPen(Color(kClrTimeMarks), 1, Qt::DotLine));
+    p.setPen(pen);
     int drawnAt = std::numeric_limits<int>::min();
     for (const AETime& m : ds->timeMarks) {
         const double t = static_cast<double>(m.Ticks()) / kTicksPerSecond;
@@ -396,7 +430,13 @@ void TLMGraph::DrawTimeMarks(QImage&, QPainter& p) {
         const int x = XToPixel(t);
         if (x == drawnAt) continue;  // the same column as the mark before adds nothing
         drawnAt = x;
-        p.drawLine(x, area.bottom, x, area.top);
+        if (!copy) {
+            p.drawLine(x, area.bottom, x, area.top);
+        } else if (x >= 0 && x < img.width()) {
+            for (int y = 0; y < img.height(); ++y)
+                if (const QRgb c = column[static_cast<std::size_t>(y)])
+                    reinterpret_cast<QRgb*>(img.scanLine(y))[x] = c;
+        }
     }
     p.restore();
 }

@@ -1,4 +1,5 @@
 // The plot base and the point plot on off-screen images: axes, passes, colours, mouse.
+#include <QPainter>
 #include <QTest>
 #include <cmath>
 
@@ -581,6 +582,38 @@ private slots:
         QCOMPARE(dotted(kLeft + 25), QRgb(0x00FF00));   // hold start
         QCOMPARE(dotted(kLeft + 75), QRgb(0x00FF00));   // hold end
         QCOMPARE(dotted(kLeft + 50), kBlack);
+    }
+
+    // Marks in every column, at the edges and on one column: the dots are those Qt draws for
+    // each mark's line.
+    void timeMarksAsDrawnLines_data() {
+        QTest::addColumn<int>("height");
+        QTest::newRow("cell of 150") << 150;
+        QTest::newRow("cell of 151") << 151;
+        QTest::newRow("cell of 400") << 400;
+    }
+    void timeMarksAsDrawnLines() {
+        QFETCH(int, height);
+        PlotRig rig(200, height);
+        Bytes b = DispHeader();
+        DispHitMessage(b, At(1, 50, 1, 4'000'000));
+        for (std::uint64_t us = 0; us <= 10'000'000; us += 37'000) DispTimeMark(b, us * 4);
+        rig.Load(b);
+        auto* g = rig.Make<TLMPointGraph>(kParTime, 0, 10, kParAmplitude, 0, 100);
+        g->Redraw();  // without the marks
+        QImage expected = g->image.copy();
+        rig.options.showTimeMarks = true;
+        g->Redraw();
+        {
+            QPainter p(&expected);
+            p.setPen(QPen(g->Color(kClrTimeMarks), 1, Qt::DotLine));
+            for (const AETime& m : rig.ds.timeMarks) {
+                const int x = g->XToPixel(static_cast<double>(m.Ticks()) / kTicksPerSecond);
+                p.drawLine(x, g->area.bottom, x, g->area.top);
+            }
+        }
+        QVERIFY(g->image == expected);
+        QVERIFY(CountInArea(g, 0x808080) > 1000);
     }
 };
 
