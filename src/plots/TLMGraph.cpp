@@ -385,12 +385,16 @@ void TLMGraph::DrawTicks(QImage&, QPainter& p) {
 
 namespace {
 
+// A pixel Qt writes for a line: its row and colour.
+struct LinePixel {
+    int row;
+    QRgb colour;
+};
+
 // The pixels Qt draws for the dotted line from (0, bottom) to (0, top) in an image of `height`
-// rows: by row, the colour written, or 0 where the line leaves the pixel. A dotted line is
-// the same in every column, so the marks of a test copy these pixels in place of drawing
-// thousands of lines.
-std::vector<QRgb> DottedColumn(const QPen& pen, int height, int bottom, int top, QImage::Format format) {
-    std::vector<QRgb> column(static_cast<std::size_t>(std::max(height, 0)), 0);
+// rows, found by drawing it over black and over white. A dotted line is the same in every
+// column, so the marks of a test copy these pixels in place of drawing thousands of lines.
+std::vector<LinePixel> DottedColumn(const QPen& pen, int height, int bottom, int top, QImage::Format format) {
     QImage black(1, height, format), white(1, height, format);
     black.fill(Qt::black);
     white.fill(Qt::white);
@@ -400,12 +404,13 @@ std::vector<QRgb> DottedColumn(const QPen& pen, int height, int bottom, int top,
         p.drawLine(0, bottom, 0, top);
     }
     const QRgb b = QColor(Qt::black).rgb(), w = QColor(Qt::white).rgb();
+    std::vector<LinePixel> drawn;
     for (int y = 0; y < height; ++y) {
         const QRgb overBlack = black.pixel(0, y), overWhite = white.pixel(0, y);
-        if (overBlack != b) column[static_cast<std::size_t>(y)] = overBlack;
-        else if (overWhite != w) column[static_cast<std::size_t>(y)] = overWhite;
+        if (overBlack != b) drawn.push_back({y, overBlack});
+        else if (overWhite != w) drawn.push_back({y, overWhite});
     }
-    return column;
+    return drawn;
 }
 
 }  // namespace
@@ -419,8 +424,12 @@ void TLMGraph::DrawTimeMarks(QImage& img, QPainter& p) {
     const bool copy = (img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32) &&
                       p.compositionMode() == QPainter::CompositionMode_SourceOver && !p.hasClipping() &&
                       p.worldTransform().isIdentity() && !p.testRenderHint(QPainter::Antialiasing);
-    std::vector<QRgb> column;
-    if (copy) column = DottedColumn(pen, img.height(), area.bottom, area.top, img.format());
+    std::vector<LinePixel> column;
+    std::vector<QRgb*> rows;
+    if (copy) {
+        column = DottedColumn(pen, img.height(), area.bottom, area.top, img.format());
+        for (const LinePixel& d : column) rows.push_back(reinterpret_cast<QRgb*>(img.scanLine(d.row)));
+    }
     p.save();
     p.setPen(pen);
     int drawnAt = std::numeric_limits<int>::min();
@@ -433,9 +442,7 @@ void TLMGraph::DrawTimeMarks(QImage& img, QPainter& p) {
         if (!copy) {
             p.drawLine(x, area.bottom, x, area.top);
         } else if (x >= 0 && x < img.width()) {
-            for (int y = 0; y < img.height(); ++y)
-                if (const QRgb c = column[static_cast<std::size_t>(y)])
-                    reinterpret_cast<QRgb*>(img.scanLine(y))[x] = c;
+            for (std::size_t i = 0; i < column.size(); ++i) rows[i][x] = column[i].colour;
         }
     }
     p.restore();

@@ -35,52 +35,38 @@ void AddVertex(QPolygon& line, QPoint p) {
     line << p;
 }
 
-// The binning pass of a time axis: the bin of each hit by runs of ticks.
-template <int kSum, int kY>
-void TimeRunBinPass(std::span<const LMShortHit> recs, TBin* out, const FieldAxis& xf, const FieldAxis& yf,
-                    const bool* drawn, bool byChannel, double lo, double hi, double yLo, double minimum, double scale,
-                    std::int64_t last, std::size_t stride) {
-    constexpr std::int64_t kBelow = -2, kPast = std::numeric_limits<std::int64_t>::max();
-    auto keyOf = [&](std::uint64_t ticks) {
-        const double x = xf.Seconds(ticks);
-        if (!(lo <= x)) return kBelow;
-        if (!(x <= hi)) return kPast;
-        return BinIndex(x, minimum, scale, last);  // -1 before bin 0
-    };
-    TickRuns runs(xf.mask);
-    TickRuns::Run run;
-    for (const LMShortHit& h : recs) {
-        if (h.IsDeleted() || h.kind != kHit || !drawn[h.channel]) continue;
-        const std::uint64_t ticks = xf.Raw(h);
-        if (!run.Has(ticks)) [[unlikely]]
-            run = runs.Find(ticks, static_cast<std::size_t>(&h - recs.data()), keyOf);
-        const std::int64_t bin = run.key;
-        if (bin < 0 || bin == kPast) continue;
-        const double y = yf.Read<kY>(h);
-        if (!(y >= yLo)) continue;
-        const std::size_t curve = byChannel ? h.channel - 1u : 0u;
-        AddToBin<kSum>(out[curve * stride + static_cast<std::size_t>(bin)], static_cast<float>(y));
-    }
-}
-
 // The binning pass of axes that read fields, with no time window, event scan, conversion or
 // log x axis: the mapping held in locals, the axis kinds and the sum type fixed per instance.
+// A time axis takes the bin of each hit by runs of ticks.
 template <int kSum, int kX, int kY>
 void FieldBinPass(std::span<const LMShortHit> recs, TBin* out, const FieldAxis& xa, const FieldAxis& ya,
                   const bool* drawn, bool byChannel, double lo, double hi, double yLo, double minimum, double scale,
                   std::int64_t last, std::size_t stride) {
     const FieldAxis xf = xa, yf = ya;
-    if constexpr (kX == kFieldSeconds) {
-        if (scale > 0)
-            return TimeRunBinPass<kSum, kY>(recs, out, xf, yf, drawn, byChannel, lo, hi, yLo, minimum, scale, last,
-                                            stride);
-    }
+    constexpr std::int64_t kBelow = -2, kPast = std::numeric_limits<std::int64_t>::max();
+    auto binOf = [&](double x) {
+        if (!(lo <= x)) return kBelow;
+        if (!(x <= hi)) return kPast;
+        return BinIndex(x, minimum, scale, last);  // -1 before bin 0
+    };
+    const bool byRuns = kX == kFieldSeconds && scale > 0;
+    auto binOfTicks = [&](std::uint64_t ticks) { return binOf(xf.Seconds(ticks)); };
+    TickRuns runs(xf.mask);
+    TickRuns::Run run;
     for (const LMShortHit& h : recs) {
         if (h.IsDeleted() || h.kind != kHit || !drawn[h.channel]) continue;
-        const double x = xf.Read<kX>(h), y = yf.Read<kY>(h);
-        if (!(lo <= x && x <= hi && y >= yLo)) continue;
-        const std::int64_t bin = BinIndex(x, minimum, scale, last);
-        if (bin < 0) continue;
+        std::int64_t bin;
+        if (byRuns) {
+            const std::uint64_t ticks = xf.Raw(h);
+            if (!run.Has(ticks)) [[unlikely]]
+                run = runs.Find(ticks, static_cast<std::size_t>(&h - recs.data()), binOfTicks);
+            bin = run.key;
+        } else {
+            bin = binOf(xf.Read<kX>(h));
+        }
+        if (bin < 0 || bin == kPast) continue;
+        const double y = yf.Read<kY>(h);
+        if (!(y >= yLo)) continue;
         const std::size_t curve = byChannel ? h.channel - 1u : 0u;
         AddToBin<kSum>(out[curve * stride + static_cast<std::size_t>(bin)], static_cast<float>(y));
     }
