@@ -1,5 +1,6 @@
 #include "base/Platform.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -16,6 +17,14 @@ std::string ProgramFolder() {
     std::string folder = exe.parent_path().string();
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
+}
+
+bool LoadModule(const std::string& path, std::string& error) {
+    // Kept for the life of the process: its code may be running until the end.
+    if (dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return true;
+    const char* why = dlerror();
+    error = why ? why : "unknown reason";
+    return false;
 }
 
 std::optional<std::uint64_t> RegularFileSize(std::FILE* file) {

@@ -11,6 +11,10 @@ namespace ae {
 // Folder of the running binary, with a trailing separator ("./" when unknown).
 std::string ProgramFolder();
 
+// Loads the shared module at `path` with all its symbols bound now (its initialisers run);
+// false with the loader's reason in `error` when it cannot.
+bool LoadModule(const std::string& path, std::string& error);
+
 // The user may create files in the folder (write and search permission).
 bool IsWritableFolder(const std::string& folder);
 

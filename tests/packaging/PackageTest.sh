@@ -26,6 +26,11 @@ grep -q '^Records: [1-9]' <<<"$info" || fail "lumetra info: $info"
 msg=$("$usr/bin/lumetra" info "$work/absent.dta" 2>&1) && fail "lumetra info of a missing file succeeded"
 if grep -q 'Missing Lang File' <<<"$msg" || grep -q '^\[' <<<"$msg"; then fail "language texts not found: $msg"; fi
 
+# render loads its painter from the package's library folder.
+"$usr/bin/lumetra" render "$share/samples/demo_disp.dta" --png "$work/page.png" --size 320x200 \
+    || fail "lumetra render"
+[[ $(head -c 8 "$work/page.png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "lumetra render: no PNG"
+
 # The window programs name themselves from the installed language files.
 for p in veltan sarnex pelkor tavrin; do
     title=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$usr/bin/$p" --version 2>/dev/null) || fail "$p --version"

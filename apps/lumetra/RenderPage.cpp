@@ -1,0 +1,173 @@
+// The painting half of lumetra render: the pages built from the built-in configuration or a
+// diagram system file, the loaded data file with the view and frames of the command line, one
+// page painted at the chosen size and written as PNG, its plots' axes listed.
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "CliSelection.h"
+#include "PngImage.h"
+#include "RenderJob.h"
+#include "analysis/AAnalysisDoc.h"
+#include "base/AtomicFile.h"
+#include "datafiles/LMDataSet.h"
+#include "evaluation/ATestStat.h"
+#include "evaluation/ui/ZipChart.h"
+#include "plots/TLMPageControl.h"
+#include "selection/EventScan.h"
+#include "selection/TCommonData.h"
+#include "shell/AOptions.h"
+#include "shell/AProtocol.h"
+#include "shell/LangText.h"
+#include "shell/ScriptedPrompt.h"
+
+namespace ae::cli {
+namespace {
+
+// Each frame of the command line is drawn on the page's first plot of its two parameters.
+void OwnFrames(TCommonData& common, const TLMTabSheet& sheet) {
+    for (int slot = 0; slot < kFrameSlots; ++slot) {
+        TFrame* f = common.frames[slot];
+        if (!f || f->owner) continue;
+        for (const TLMGraph* g : sheet.Plots()) {
+            if (g->FrameXParam() == f->xParam && g->FrameYParam() == f->yParam) {
+                f->owner = g;
+                break;
+            }
+        }
+    }
+}
+
+// One line per plot: TITLE<TAB>x CODE FROM TO<TAB>y CODE FROM TO.
+void PrintAxes(const TLMTabSheet& sheet, std::ostream& out) {
+    for (const TLMGraph* g : sheet.Plots()) {
+        out << g->title << "\tx " << g->xParam << ' ' << g->xMin << ' ' << g->xMax << "\ty " << g->yParam << ' '
+            << g->yMin << ' ' << g->yMax << '\n';
+    }
+}
+
+// Widgets need an application object; a command line without a display draws off-screen. The
+// one made here lasts for the command.
+std::unique_ptr<QApplication> EnsureApplication() {
+    if (QCoreApplication::instance()) return nullptr;
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "lumetra";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+// Qt's notes about the off-screen session (no runtime folder, no display) are not the
+// command's output; only critical messages pass.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+// The fonts of the plot texts found and loaded (the first text drawn pays for it).
+void WarmUpFonts() {
+    QImage probe(64, 16, QImage::Format_RGB32);
+    QPainter p(&probe);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSizeF(8);
+    p.setFont(f);
+    p.drawText(0, 12, QStringLiteral("0123456789 AE Hits"));
+}
+
+void WritePng(const QImage& img, const std::string& path) {
+    const std::string png = EncodePng(img);
+    if (png.empty()) throw CliError("The image cannot be encoded as PNG");
+    if (!WriteFileAtomically(path, png)) throw CliError("The image cannot be written to " + path);
+}
+
+// The statistics window's ZIP chart for the document's frames, channels, event view and setup;
+// without frames only the axes and zone lines.
+QImage ZipChartImage(const AAnalysisDoc& doc, int width, int height, int scheme) {
+    const std::uint8_t frames = doc.Selection().ExistingFramesMask();
+    ATestStat stat(doc.Setup(), doc.View().checkedChannels);
+    const bool computed = doc.HasRecords() && frames != 0;
+    if (computed) {
+        try {
+            ComputeStatistics(stat, doc.DataSet().Records(), frames, doc.View().eventView);
+        } catch (const ELMData& e) {
+            throw CliError(TimeOrderMessage(e));
+        }
+        std::ostringstream monpac;  // writing the MONPAC+ table evaluates the zones
+        stat.WriteMonpacTable(monpac);
+    }
+    QImage img(width, height, QImage::Format_RGB32);
+    QPainter p(&img);
+    PaintZipChart(p, img.size(), scheme, computed ? &stat : nullptr);
+    return img;
+}
+
+void PaintRender(RenderJob& job) {
+    const RenderArgs& a = job.args;
+    Context& ctx = job.ctx;
+    ScriptedPrompt prompt;
+    AAnalysisDoc doc(prompt);
+    doc.Setup() = std::move(job.setup);
+    AOptions& options = doc.Options();
+    options.colorScheme = a.scheme;
+    options.viewType = a.view;
+    options.eventView = a.events;
+    options.shadowHits = a.shadows;
+    options.showTimeMarks = a.timeMarks == "on";
+    options.showGrid = a.grid;
+    options.showDeleted = a.showDeleted;
+    if (a.pointSize != 0) options.SetPointSize(a.pointSize);
+    options.startUpGraph = a.diagrams.empty() ? 0 : 2;
+    options.lastDiagramsFile = a.diagrams;
+
+    // The application, its fonts and the pages are set up while the file loads.
+    const QtMessageHandler previous = qInstallMessageHandler(QuietQtMessages);
+    struct Restore {
+        QtMessageHandler h;
+        ~Restore() { qInstallMessageHandler(h); }
+    } restore{previous};
+    const std::unique_ptr<QApplication> app = EnsureApplication();  // outlives the pages below
+    SetPerfLogEcho(false);
+    TLMPageControl pages(nullptr, doc);
+    WarmUpFonts();
+    // The page image, made and its memory touched while the file loads.
+    QImage page;
+    const bool loaded = doc.Open(a.file, [&](LMDataSet& ds) {
+        if (!a.png.empty() || a.axes) {
+            page = QImage(job.width, job.height, QImage::Format_RGB32);
+            page.fill(0);
+        }
+        job.takeLoaded(ds);
+    });
+    if (!prompt.shown.empty()) throw CliError(prompt.shown.front().text);
+    if (!loaded) throw CliError(LangText("StrFileLoadErr"));
+    WarnIfStoppedEarly(doc.DataSet(), ctx.err);
+    ApplySelectionArgs(doc, {a.frames, a.channels, a.events, a.shadows});
+    if (!a.zip.empty()) WritePng(ZipChartImage(doc, job.width, job.height, a.scheme), a.zip);
+    if (a.png.empty() && !a.axes) return;
+    const auto sheets = pages.Pages();
+    if (a.page < 1 || a.page > static_cast<int>(sheets.size()))
+        throw CliError("--page " + std::to_string(a.page) + ": the diagram system has " +
+                       std::to_string(sheets.size()) + " page(s)");
+    TLMTabSheet& sheet = *sheets[static_cast<std::size_t>(a.page - 1)];
+    OwnFrames(doc.Selection(), sheet);
+    std::string error;
+    if (page.isNull()) throw CliError("There is not enough memory for a page of " + a.size + " pixels");
+    sheet.RenderInto(page, &error);
+    if (!error.empty()) throw CliError(error);
+    if (a.axes) PrintAxes(sheet, ctx.out);
+    if (a.png.empty()) return;
+    WritePng(page, a.png);
+}
+
+// Linked into a program, or run when the module is loaded.
+const struct Registration {
+    Registration() { RegisterRenderPainter({AE_RENDER_VERSION, &PaintRender}); }
+} registration;
+
+}  // namespace
+}  // namespace ae::cli
