@@ -161,12 +161,13 @@ void TLMLineGraph::ComputeBins() {
     const double binScale = static_cast<double>(XBinScale());
     const int viewType = o ? o->viewType : 1;
     curveCount = viewType == 2 ? 1 : 128;
+    const bool byChannel = viewType == 0 && !noColor;
+    filledCurves = byChannel ? curveCount : 1;
     bins.assign(static_cast<std::size_t>(curveCount) * binCount, TBin{});
     if (binCount == 0 || !std::isfinite(binScale)) return;
 
     const bool window = o && o->timeWindowOn;
     const double from = window ? o->timeFrom : 0, to = window ? o->timeTo : 0;
-    const bool byChannel = viewType == 0 && !noColor;
     std::array<bool, 256> drawn{};
     for (int c = 1; c <= kMaxChannel; ++c) {
         bool on = !o || o->checkedChan[static_cast<std::size_t>(c - 1)];
@@ -234,7 +235,7 @@ void TLMLineGraph::ComputeBins() {
     // Split by record range, each range into bins of its own, laid together after; the event
     // scan carries its state from hit to hit and keeps one range. Where the ranges' bins do
     // not add up exactly to those of one pass, one pass.
-    const std::size_t used = static_cast<std::size_t>(byChannel ? curveCount : 1) * binCount;
+    const std::size_t used = static_cast<std::size_t>(filledCurves) * binCount;
     // At most 64 MiB of bins for the ranges.
     const auto parts = static_cast<unsigned>(std::min<std::size_t>(
         events ? 1 : Splits(ds->RecordCount()), (std::size_t{64} << 20) / std::max<std::size_t>(used * sizeof(TBin), 1)));
@@ -282,8 +283,10 @@ void TLMLineGraph::DrawData(QImage& img, QPainter& p) {
 void TLMLineGraph::DrawCurves(QImage&, QPainter& p) {
     if (yCumType == kCumIgnore || binCount == 0) return;
     const int l = area.left, r = area.right, b = area.bottom;
+    // The empty curves past the filled ones all draw one and the same line: it is drawn once.
+    const std::uint32_t drawn = std::min(curveCount, filledCurves + 1);
     QPolygon line;
-    for (std::uint32_t c = 0; c < curveCount; ++c) {
+    for (std::uint32_t c = 0; c < drawn; ++c) {
         p.setPen(QPen(CurveColor(c), 0));  // cosmetic one-pixel pen: the fast line path
         line.clear();
         int h = 0;

@@ -17,6 +17,8 @@ public:
 
     std::uint32_t binCount = 0;
     std::uint32_t curveCount = 128;
+    // Curves the pass fills; those past them hold no hits and take the colour of the first.
+    std::uint32_t filledCurves = 128;
     std::uint16_t xBinNum = 0;
     std::uint16_t yBinNum = 0;
     std::uint16_t xCumType = 0;

@@ -1,4 +1,5 @@
 // Line graph and histogram: binning, sums, cumulation, y max, bars.
+#include <QPainter>
 #include <QTest>
 
 #include "PlotRig.h"
@@ -192,6 +193,31 @@ private slots:
     }
 
     // One curve per channel in view type 0; first hits only in event view, counted afresh.
+    // Outside the channel view only the first curve holds hits; the empty ones draw one line
+    // along the bottom, drawn once: the image is the one of drawing every curve.
+    void emptyCurvesDrawTheirLineOnce() {
+        PlotRig rig;
+        rig.options.viewType = 1;
+        rig.Load(HitsOverTime(50, 20000));
+        auto* g = rig.Make<TLMLineGraph>(kParTime, 0, 100, kParCount, 0, 100);
+        g->SetBinning(400, 400, kSumSum, 0, kCumMinMax, 0);
+        g->Redraw();
+        QCOMPARE(g->curveCount, 128u);
+        QCOMPARE(g->filledCurves, 1u);
+        auto curves = [&] {
+            QImage img(g->image.size(), QImage::Format_RGB32);
+            img.fill(kBlack);
+            QPainter p(&img);
+            g->DrawCurves(img, p);
+            return img;
+        };
+        const QImage once = curves();
+        g->filledCurves = g->curveCount;
+        const QImage every = curves();
+        QCOMPARE(once, every);
+        QCOMPARE(once.pixel(kRight - 5, kBottom) & 0xFFFFFFu, kHits);  // the empty curves' line
+    }
+
     void curvesAndEvents() {
         PlotRig rig;
         rig.options.viewType = 0;
