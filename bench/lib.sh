@@ -10,9 +10,10 @@ row() {
 }
 # "seconds peak_kib" of one run of a command, from GNU time.
 measure() { /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1; }
-# Wall seconds of one run of a command (output dropped).
+# Wall seconds of one run of a command (output dropped); the shell's clock, so that no clock
+# program's start and end fall inside the interval.
 seconds() {
     local t0 t1
-    t0=$(date +%s.%N); "$@" > /dev/null; t1=$(date +%s.%N)
+    t0=${EPOCHREALTIME/,/.}; "$@" > /dev/null; t1=${EPOCHREALTIME/,/.}
     awk -v a="$t0" -v b="$t1" 'BEGIN{ printf "%.4f\n", b - a }'
 }
