@@ -29,10 +29,11 @@ RenderPainter& Painter() {
 // library folder of its installation.
 const RenderPainter& FindPainter() {
     if (Painter().paint) return Painter();
+    constexpr const char* kModule = "lumetra-render.so";
     const std::string folder = ProgramFolder();
-    const std::string installed = std::string(AE_RENDER_MODULE_DIR) + "/lumetra-render.so";
+    const std::string installed = std::string(AE_RENDER_MODULE_DIR) + "/" + kModule;
     std::error_code ec;
-    std::string path = folder + "lumetra-render.so";
+    std::string path = folder + kModule;
     if (!std::filesystem::exists(path, ec))
         path = std::filesystem::path(installed.front() == '/' ? installed : folder + installed).lexically_normal();
     std::string why;  // names the path
