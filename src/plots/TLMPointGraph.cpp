@@ -1,6 +1,7 @@
 #include "plots/TLMPointGraph.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -19,6 +20,9 @@ namespace ae {
 namespace {
 
 constexpr std::uint32_t kNothing = 0xFFFFFFFFu;
+// Column keys of times before and past a time axis.
+constexpr std::int64_t kBelow = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kPast = std::numeric_limits<std::int64_t>::max();
 
 #if defined(__GNUC__)
 #define AE_PER_HIT [[gnu::always_inline]] inline
@@ -68,6 +72,22 @@ struct RangeLayer {
 void OrderedBlock(QRgb* const* rows, std::uint32_t* order, int width, int height, int size, int col, int row, QRgb c,
                   std::uint32_t at);
 
+// Columns a point of `size` reaches left and right of its own.
+int ReachLeft(int size) { return size == 2 ? 0 : size / 2; }
+int ReachRight(int size) { return size - 1 - ReachLeft(size); }
+
+// A band of columns of a pass split by columns, and the pixels its points reach past them:
+// `left` over the last columns of the band before, `right` over the first of the band after
+// (rows × reach, 0 where none), and which of its own first columns it drew (where the band
+// before reaches).
+struct Band {
+    std::size_t from = 0;  // first record
+    int lo = 0, hi = 0;    // columns [lo, hi)
+    std::vector<QRgb> left, right;
+    std::vector<std::uint8_t> own;
+};
+void BandBlock(Band& band, QRgb* const* rows, int width, int height, int size, int col, int row, QRgb c);
+
 // The mapping of one pass, computed once: bounds, log flags, origin and scale of both axes.
 struct PointMap {
     std::uint32_t* memo = nullptr;
@@ -80,6 +100,7 @@ struct PointMap {
     int size = 1;
     const double* logs = nullptr;
     RangeLayer* layer = nullptr;  // a range after the first: points over one pixel in order
+    Band* band = nullptr;         // a band of columns: points over one pixel kept to its columns
 
     // A point over one pixel at a pixel of the image, through the memo; kept out of the
     // per-hit path of one-pixel points.
@@ -90,7 +111,8 @@ struct PointMap {
         const bool first = seen == kNothing;
         seen = colour;
         if (!layer) {
-            Block(rows, width, height, size, col, row, 0xFF000000u | colour);
+            if (band) BandBlock(*band, rows, width, height, size, col, row, 0xFF000000u | colour);
+            else Block(rows, width, height, size, col, row, 0xFF000000u | colour);
             return;
         }
         const std::uint32_t at = layer->next++;
@@ -123,6 +145,24 @@ struct FieldPassArgs {
     const std::uint32_t* colours = nullptr;
     bool showParam = false;  // parametric records drawn, in `hitsColour`
     std::uint32_t hitsColour = 0;
+    // A band of a pass split by columns: a hit outside the columns [bandLo, bandHi) of the
+    // image sets `outOfBand` and ends the pass (hits out of time order).
+    std::atomic<bool>* outOfBand = nullptr;
+    std::int64_t bandLo = kBelow, bandHi = kPast;
+};
+
+// The column of the ticks of a time on a time axis, as the main pass takes it; kBelow and
+// kPast outside the axis, so that the column does not decrease as the ticks grow.
+struct TimeColumn {
+    FieldAxis xf;
+    double xMin, xMax, x0, xs;
+    int left;
+    std::int64_t operator()(std::uint64_t ticks) const {
+        const double x = xf.Seconds(ticks);
+        if (!(xMin <= x)) return kBelow;
+        if (!(x <= xMax)) return kPast;
+        return left + static_cast<int>((x - x0) * xs);
+    }
 };
 
 // The main pass of points whose axes read fields, with no time window or event scan: the
@@ -143,15 +183,14 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
     const int size = m.size;
     const double* const logs = m.logs;
     // A time axis takes its columns by runs of ticks.
-    constexpr std::int64_t kBelow = std::numeric_limits<std::int64_t>::min();
-    constexpr std::int64_t kPast = std::numeric_limits<std::int64_t>::max();
     const bool byRuns = kX == kFieldSeconds && !kXLog && xs > 0;
-    auto columnOf = [&](std::uint64_t ticks) -> std::int64_t {
-        const double x = xf.Seconds(ticks);
-        if (!(xMin <= x)) return kBelow;
-        if (!(x <= xMax)) return kPast;
-        return left + static_cast<int>((x - x0) * xs);
-    };
+    const TimeColumn columnOf{xf, xMin, xMax, x0, xs, left};
+    std::atomic<bool>* const outOfBand = a.outOfBand;
+    const std::int64_t bandLo = a.bandLo, bandHi = a.bandHi;
+    if (outOfBand && !byRuns) {  // bands are checked by runs only
+        outOfBand->store(true);
+        return;
+    }
     TickRuns runs(xf.mask);
     TickRuns::Run run;
     for (const LMShortHit& h : recs) {
@@ -169,8 +208,15 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
         int col;
         if (byRuns) {
             const std::uint64_t ticks = xf.Raw(h);
-            if (!run.Has(ticks)) [[unlikely]]
+            if (!run.Has(ticks)) [[unlikely]] {
                 run = runs.Find(ticks, static_cast<std::size_t>(&h - recs.data()), columnOf);
+                const std::int64_t k = run.key;
+                if (outOfBand && ((k >= 0 && k < static_cast<std::int64_t>(width) && (k < bandLo || k >= bandHi)) ||
+                                  outOfBand->load(std::memory_order_relaxed))) {
+                    outOfBand->store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
             const std::int64_t c = run.key;
             if (c == kBelow || c == kPast || !(yMin <= y && y <= yMax)) continue;
             col = static_cast<int>(c);
@@ -249,14 +295,8 @@ struct EventGate {
 struct BlockArea {
     int c0, r0, c1, r1;
     BlockArea(int width, int height, int size, int col, int row) {
-        if (size == 2) {
-            c0 = col;
-            r0 = row - 1;
-        } else {
-            const int half = size / 2;
-            c0 = col - half;
-            r0 = row - half;
-        }
+        c0 = col - ReachLeft(size);
+        r0 = row - (size == 2 ? 1 : size / 2);
         c1 = std::min(c0 + size, width), r1 = std::min(r0 + size, height);
         c0 = std::max(c0, 0);
         r0 = std::max(r0, 0);
@@ -276,6 +316,22 @@ void OrderedBlock(QRgb* const* rows, std::uint32_t* order, int width, int height
         for (int k = a.c0; k < a.c1; ++k) {
             rows[r][k] = c;
             order[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(k)] = at;
+        }
+}
+
+void BandBlock(Band& band, QRgb* const* rows, int width, int height, int size, int col, int row, QRgb c) {
+    const BlockArea a(width, height, size, col, row);
+    const int reachL = ReachLeft(size), reachR = ReachRight(size);
+    for (int r = a.r0; r < a.r1; ++r)
+        for (int k = a.c0; k < a.c1; ++k) {
+            if (k < band.lo) {
+                band.left[static_cast<std::size_t>(r * reachL + k - (band.lo - reachL))] = c;
+            } else if (k >= band.hi) {
+                band.right[static_cast<std::size_t>(r * reachR + k - band.hi)] = c;
+            } else {
+                rows[r][k] = c;
+                if (k < band.lo + reachR) band.own[static_cast<std::size_t>(r * reachR + k - band.lo)] = 1;
+            }
         }
 }
 
@@ -442,6 +498,80 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
     });
 }
 
+// The main pass of a time axis split by columns: hits in time order fall into consecutive
+// columns, so each band of columns takes the records whose times fall into it (found by
+// bisection) and draws straight into the image and the memo, where no other band has a point
+// centred. What points of more than one pixel reach past a band is laid over once all are
+// done: over the first columns of the band after where that band drew nothing of its own
+// (its records come later), over the last columns of the band before in any case. A hit
+// outside its band (time out of order) ends the bands: the image and the memo are as before
+// and false is returned, as when the records do not split into two bands or more.
+bool RunBands(std::span<const LMShortHit> recs, const PointMap& m, unsigned parts, FieldPassFn pass,
+              const FieldPassArgs& args) {
+    const int w = m.width, h = m.height, reachL = ReachLeft(m.size), reachR = ReachRight(m.size);
+    const TimeColumn column{args.x, m.xMin, m.xMax, m.x0, m.xs, m.left};
+    auto columnAt = [&](std::size_t i) { return column(args.x.Raw(recs[i])); };
+    // Each band at least as wide as a point, so that what a point reaches past its band lies
+    // in the next band.
+    std::vector<Band> bands(1);
+    for (unsigned k = 1; k < parts; ++k) {
+        const std::size_t at = recs.size() * k / parts;
+        const std::int64_t c = columnAt(at);
+        if (c == kBelow || c == kPast || c < bands.back().lo + m.size || c > w - m.size) continue;
+        std::size_t lo = bands.back().from, hi = at;  // the first record at column c or past it
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (columnAt(mid) >= c) hi = mid;
+            else lo = mid + 1;
+        }
+        bands.back().hi = static_cast<int>(c);
+        Band& next = bands.emplace_back();
+        next.from = lo, next.lo = static_cast<int>(c);
+    }
+    if (bands.size() < 2) return false;
+    bands.back().hi = w;
+    for (Band& b : bands) {
+        b.left.assign(static_cast<std::size_t>(h * reachL), 0);
+        b.right.assign(static_cast<std::size_t>(h * reachR), 0);
+        b.own.assign(static_cast<std::size_t>(h * reachR), 0);
+    }
+    std::vector<QRgb> saved(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int r = 0; r < h; ++r) std::copy_n(m.rows[r], w, saved.data() + static_cast<std::size_t>(r) * w);
+
+    std::atomic<bool> outOfBand{false};
+    RunInParallel(bands.size(), [&](std::size_t k) {
+        Band& b = bands[k];
+        const std::size_t end = k + 1 < bands.size() ? bands[k + 1].from : recs.size();
+        PointMap pm = m;
+        pm.band = &b;
+        FieldPassArgs a = args;
+        a.outOfBand = &outOfBand;
+        a.bandLo = k == 0 ? kBelow : b.lo;
+        a.bandHi = k + 1 == bands.size() ? kPast : b.hi;
+        pass(recs.subspan(b.from, end - b.from), pm, a);
+    });
+    if (outOfBand) {
+        for (int r = 0; r < h; ++r) std::copy_n(saved.data() + static_cast<std::size_t>(r) * w, w, m.rows[r]);
+        if (m.memo) std::fill_n(m.memo, static_cast<std::size_t>(w) * static_cast<std::size_t>(h), kNothing);
+        return false;
+    }
+    for (std::size_t k = 0; k + 1 < bands.size(); ++k) {
+        const Band &before = bands[k], &after = bands[k + 1];
+        const int edge = after.lo;
+        for (int r = 0; r < h; ++r) {
+            for (int j = 0; j < reachR; ++j) {
+                const auto i = static_cast<std::size_t>(r * reachR + j);
+                if (before.right[i] && !after.own[i]) m.rows[r][edge + j] = before.right[i];
+            }
+            for (int j = 0; j < reachL; ++j) {
+                const QRgb c = after.left[static_cast<std::size_t>(r * reachL + j)];
+                if (c) m.rows[r][edge - reachL + j] = c;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int TLMPointGraph::PointSize() const { return std::clamp(ctx_.options ? ctx_.options->pointSize : 1, 1, 10); }
@@ -550,6 +680,9 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
     const FieldPassFn fieldPass = FieldPassFor(fieldArgs.x.kind, fieldArgs.y.kind, xLog, yLog);
     // The event scan carries its state from hit to hit: one range then.
     const unsigned parts = events ? 1 : Splits(ds->RecordCount());
+    if (fields && !events && !window && fieldArgs.x.kind == kFieldSeconds && !xLog && m.xs > 0 && parts > 1 &&
+        RunBands(ds->Records(), m, parts, fieldPass, fieldArgs))
+        return;
     RunRanges(ds->Records(), m, parts, [&](std::span<const LMShortHit> recs, const PointMap& pm) {
         if (fields && !events && !window) fieldPass(recs, pm, fieldArgs);
         else if (events || window || convert) pass.template operator()<true>(recs, pm);

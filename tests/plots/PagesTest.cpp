@@ -44,6 +44,9 @@ struct PagesRig {
 
 std::string Diagram(const std::string& body) { return "<Diagram>" + body + "</Diagram>"; }
 
+// The order of the hits of a test file in time.
+enum Order { kInOrder, kSomeBack, kBursts, kCloseBursts };
+
 std::string System(const std::string& attrs, const std::string& pages) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AE_Lumetra_Veltis Version=\"4.0\"><DiagramSystem " + attrs +
            ">" + pages + "</DiagramSystem></AE_Lumetra_Veltis>";
@@ -257,27 +260,35 @@ private slots:
         }
     }
 
-    // The plots of a page drawn together, their passes split by record range, give the images
-    // and the event count of drawing them one by one in order, each in one range.
+    // The plots of a page drawn together, their passes split by record range or by columns of
+    // time, give the images and the event count of drawing them one by one in order, each in
+    // one range: hits in time order, some far out of it, or in bursts on a few columns.
     void drawnTogetherAsOneByOne_data() {
         QTest::addColumn<int>("viewType");
         QTest::addColumn<bool>("events");
         QTest::addColumn<int>("pointSize");
         QTest::addColumn<bool>("marked");
-        QTest::newRow("channels") << 0 << false << 1 << true;
-        QTest::newRow("channels, nothing framed") << 0 << false << 1 << false;
-        QTest::newRow("amount") << 1 << false << 1 << true;
-        QTest::newRow("dependences, events") << 2 << true << 1 << true;
-        QTest::newRow("channels, large points") << 0 << false << 3 << true;
-        QTest::newRow("amount, points of two") << 1 << false << 2 << true;
-        QTest::newRow("channels, points of ten, nothing framed") << 0 << false << 10 << false;
-        QTest::newRow("dependences, events, large points") << 2 << true << 3 << true;
+        QTest::addColumn<int>("order");
+        QTest::newRow("channels") << 0 << false << 1 << true << +kInOrder;
+        QTest::newRow("channels, nothing framed") << 0 << false << 1 << false << +kInOrder;
+        QTest::newRow("amount") << 1 << false << 1 << true << +kInOrder;
+        QTest::newRow("dependences, events") << 2 << true << 1 << true << +kInOrder;
+        QTest::newRow("channels, large points") << 0 << false << 3 << true << +kInOrder;
+        QTest::newRow("amount, points of two") << 1 << false << 2 << true << +kInOrder;
+        QTest::newRow("channels, points of ten, nothing framed") << 0 << false << 10 << false << +kInOrder;
+        QTest::newRow("dependences, events, large points") << 2 << true << 3 << true << +kInOrder;
+        QTest::newRow("out of time order") << 1 << false << 1 << true << +kSomeBack;
+        QTest::newRow("out of time order, points of two") << 0 << false << 2 << true << +kSomeBack;
+        QTest::newRow("bursts, points of two") << 0 << false << 2 << true << +kBursts;
+        QTest::newRow("bursts, points of ten") << 1 << false << 10 << false << +kBursts;
+        QTest::newRow("bursts a pixel apart, points of ten") << 0 << false << 10 << true << +kCloseBursts;
     }
     void drawnTogetherAsOneByOne() {
         QFETCH(int, viewType);
         QFETCH(bool, events);
         QFETCH(int, pointSize);
         QFETCH(bool, marked);
+        QFETCH(int, order);
         PagesRig rig;
         rig.options.viewType = viewType;
         rig.options.eventView = events;
@@ -287,7 +298,7 @@ private slots:
         rig.options.SetPointSize(pointSize);
         rig.options.startUpGraph = 2;
         rig.options.lastDiagramsFile = AE_SAMPLES_DIR "/demo_diagrams.xml";
-        // Hits of 16 channels in time order, many on the same pixels, and parametric records.
+        // Hits of 16 channels, many on the same pixels, and parametric records.
         Bytes b = DispHeader();
         std::uint32_t seed = 12345;
         auto next = [&](std::uint32_t n) {
@@ -297,6 +308,9 @@ private slots:
         for (std::uint64_t i = 0; i < 4000; ++i) {
             DispHit h;
             h.ticks = Us(40000 * i + next(30000));
+            if (order == kSomeBack && i % 97 == 50) h.ticks = Us(40000 * (i / 2));
+            if (order == kBursts) h.ticks = Us(4'000'000 * (i / 250) + next(3));
+            if (order == kCloseBursts) h.ticks = i == 3999 ? Us(160'000'000) : Us(200'000 * (i / 250) + next(3));
             h.channel = 1 + next(16);
             h.amplitude = 30 + next(70);
             h.counts = 1 + next(900);
@@ -318,27 +332,32 @@ private slots:
             if (n % 11 == 0) h.status |= kStatusGrouped;
             if (n % 13 == 0) h.status |= kStatusDeleted;
         }
-        TLMTabSheet* sheet = rig.pages.Pages().at(1);
+        // The time page (coloured points over time), the distributions (six plots) and the channels.
+        const auto sheets = rig.pages.Pages();
+        QCOMPARE(sheets.size(), std::size_t{3});
+        QCOMPARE(sheets[1]->Plots().size(), std::size_t{6});
         TPlotContext& ctx = rig.pages.Context();
-        ctx.minRangeRecords = 100;
-        rig.common.redrawAll = true;
-        std::string error;
-        sheet->Render(900, 500, &error);
-        QVERIFY(error.empty());
-        std::vector<QImage> together;
-        for (TLMGraph* g : sheet->Plots()) together.push_back(g->image.copy());
-        const std::int32_t eventCount = rig.doc.DataSet().eventCount;
-        QCOMPARE(eventCount > 0, events);
+        for (TLMTabSheet* sheet : sheets) {
+            ctx.minRangeRecords = 100;
+            rig.common.redrawAll = true;
+            rig.doc.DataSet().eventCount = -1;
+            std::string error;
+            sheet->Render(900, 500, &error);
+            QVERIFY(error.empty());
+            std::vector<QImage> together;
+            for (TLMGraph* g : sheet->Plots()) together.push_back(g->image.copy());
+            const std::int32_t eventCount = rig.doc.DataSet().eventCount;
+            QCOMPARE(eventCount > 0, events);
 
-        ctx.minRangeRecords = std::size_t{1} << 40;
-        rig.doc.DataSet().eventCount = -1;
-        const auto plots = sheet->Plots();
-        QCOMPARE(plots.size(), std::size_t{6});
-        for (std::size_t i = 0; i < plots.size(); ++i) {
-            plots[i]->Redraw();
-            QVERIFY2(plots[i]->image == together[i], plots[i]->title.c_str());
+            ctx.minRangeRecords = std::size_t{1} << 40;
+            rig.doc.DataSet().eventCount = -1;
+            const auto plots = sheet->Plots();
+            for (std::size_t i = 0; i < plots.size(); ++i) {
+                plots[i]->Redraw();
+                QVERIFY2(plots[i]->image == together[i], plots[i]->title.c_str());
+            }
+            QCOMPARE(rig.doc.DataSet().eventCount, eventCount);
         }
-        QCOMPARE(rig.doc.DataSet().eventCount, eventCount);
     }
 
     void renderPlacesEveryPlot() {
