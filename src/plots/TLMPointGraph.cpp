@@ -85,6 +85,7 @@ struct Band {
     int lo = 0, hi = 0;    // columns [lo, hi)
     std::vector<QRgb> left, right;
     std::vector<std::uint8_t> own;
+    std::unique_ptr<QRgb[]> saved;  // its columns of the image before the pass
 };
 void BandBlock(Band& band, QRgb* const* rows, int width, int height, int size, int col, int row, QRgb c);
 
@@ -356,13 +357,18 @@ TLMPointGraph::TLMPointGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMG
     kind = kPointPlot;
 }
 
-bool TLMPointGraph::BeginPass(QImage& img) {
+bool TLMPointGraph::BeginPass(QImage& img, bool clearMemo) {
     const int w = img.width(), h = img.height();
     if (w <= 0 || h <= 0) return false;
     if (!std::isfinite(xScale) || !std::isfinite(yScale)) return false;
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    if (PointSize() > 1) pixelMemo.assign(n, kNothing);
-    else pixelMemo.clear();
+    if (PointSize() > 1) {
+        if (memoCells != n) pixelMemo.reset(new std::uint32_t[n]), memoCells = n;
+        if (clearMemo) std::fill_n(pixelMemo.get(), n, kNothing);
+    } else {
+        pixelMemo.reset();
+        memoCells = 0;
+    }
     rowTable.resize(static_cast<std::size_t>(h));
     for (int r = 0; r < h; ++r) rowTable[static_cast<std::size_t>(r)] = reinterpret_cast<QRgb*>(img.scanLine(r));
     return true;
@@ -370,10 +376,10 @@ bool TLMPointGraph::BeginPass(QImage& img) {
 
 namespace {
 
-PointMap MapOf(const TLMPointGraph& g, const QImage& img, std::vector<std::uint32_t>& memo,
-               const std::vector<QRgb*>& rows, int pointSize) {
+PointMap MapOf(const TLMPointGraph& g, const QImage& img, std::uint32_t* memo, const std::vector<QRgb*>& rows,
+               int pointSize) {
     PointMap m;
-    m.memo = memo.data();
+    m.memo = memo;
     m.rows = rows.data();
     m.width = img.width();
     m.height = img.height();
@@ -504,8 +510,9 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
 // centred. What points of more than one pixel reach past a band is laid over once all are
 // done: over the first columns of the band after where that band drew nothing of its own
 // (its records come later), over the last columns of the band before in any case. A hit
-// outside its band (time out of order) ends the bands: the image and the memo are as before
-// and false is returned, as when the records do not split into two bands or more.
+// outside its band (time out of order) ends the bands: the image is as before and false is
+// returned, as when the records do not split into two bands or more; the memo is then clear.
+// Each band clears its columns of the memo and keeps those of the image on its own thread.
 bool RunBands(std::span<const LMShortHit> recs, const PointMap& m, unsigned parts, FieldPassFn pass,
               const FieldPassArgs& args) {
     const int w = m.width, h = m.height, reachL = ReachLeft(m.size), reachR = ReachRight(m.size);
@@ -528,19 +535,25 @@ bool RunBands(std::span<const LMShortHit> recs, const PointMap& m, unsigned part
         Band& next = bands.emplace_back();
         next.from = lo, next.lo = static_cast<int>(c);
     }
-    if (bands.size() < 2) return false;
-    bands.back().hi = w;
-    for (Band& b : bands) {
-        b.left.assign(static_cast<std::size_t>(h * reachL), 0);
-        b.right.assign(static_cast<std::size_t>(h * reachR), 0);
-        b.own.assign(static_cast<std::size_t>(h * reachR), 0);
+    const std::size_t cells = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    if (bands.size() < 2) {
+        if (m.memo) std::fill_n(m.memo, cells, kNothing);
+        return false;
     }
-    std::vector<QRgb> saved(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (int r = 0; r < h; ++r) std::copy_n(m.rows[r], w, saved.data() + static_cast<std::size_t>(r) * w);
+    bands.back().hi = w;
 
     std::atomic<bool> outOfBand{false};
     RunInParallel(bands.size(), [&](std::size_t k) {
         Band& b = bands[k];
+        b.left.assign(static_cast<std::size_t>(h * reachL), 0);
+        b.right.assign(static_cast<std::size_t>(h * reachR), 0);
+        b.own.assign(static_cast<std::size_t>(h * reachR), 0);
+        const auto cols = static_cast<std::size_t>(b.hi - b.lo);
+        b.saved.reset(new QRgb[static_cast<std::size_t>(h) * cols]);
+        for (int r = 0; r < h; ++r) {
+            std::copy_n(m.rows[r] + b.lo, cols, b.saved.get() + static_cast<std::size_t>(r) * cols);
+            if (m.memo) std::fill_n(m.memo + static_cast<std::size_t>(r) * w + b.lo, cols, kNothing);
+        }
         const std::size_t end = k + 1 < bands.size() ? bands[k + 1].from : recs.size();
         PointMap pm = m;
         pm.band = &b;
@@ -551,8 +564,12 @@ bool RunBands(std::span<const LMShortHit> recs, const PointMap& m, unsigned part
         pass(recs.subspan(b.from, end - b.from), pm, a);
     });
     if (outOfBand) {
-        for (int r = 0; r < h; ++r) std::copy_n(saved.data() + static_cast<std::size_t>(r) * w, w, m.rows[r]);
-        if (m.memo) std::fill_n(m.memo, static_cast<std::size_t>(w) * static_cast<std::size_t>(h), kNothing);
+        for (const Band& b : bands) {
+            const auto cols = static_cast<std::size_t>(b.hi - b.lo);
+            for (int r = 0; r < h; ++r)
+                std::copy_n(b.saved.get() + static_cast<std::size_t>(r) * cols, cols, m.rows[r] + b.lo);
+        }
+        if (m.memo) std::fill_n(m.memo, cells, kNothing);
         return false;
     }
     for (std::size_t k = 0; k + 1 < bands.size(); ++k) {
@@ -580,7 +597,7 @@ void TLMPointGraph::DrawDeletedPass(QImage& img) {
     const LMDataSet* ds = Data();
     if (!ds || !BeginPass(img)) return;
     const AOptions* o = ctx_.options;
-    const PointMap m = MapOf(*this, img, pixelMemo, rowTable, o ? o->pointSize : 1);
+    const PointMap m = MapOf(*this, img, pixelMemo.get(), rowTable, o ? o->pointSize : 1);
     const std::uint32_t colour = SchemeColor(ColorScheme(), kClrDeleted);
     const bool window = o && o->timeWindowOn;
     const double from = window ? o->timeFrom : 0, to = window ? o->timeTo : 0;
@@ -602,10 +619,8 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
     const LMDataSet* ds = Data();
     if (!ds) return;
     StartEventCount();
-    if (!BeginPass(img)) return;
     const AOptions* o = ctx_.options;
     const ATestSetup* setup = ctx_.setup;
-    const PointMap m = MapOf(*this, img, pixelMemo, rowTable, o ? o->pointSize : 1);
     const int scheme = ColorScheme();
     const int viewType = o ? o->viewType : 1;
     const bool events = o && o->eventView;
@@ -680,9 +695,12 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
     const FieldPassFn fieldPass = FieldPassFor(fieldArgs.x.kind, fieldArgs.y.kind, xLog, yLog);
     // The event scan carries its state from hit to hit: one range then.
     const unsigned parts = events ? 1 : Splits(ds->RecordCount());
-    if (fields && !events && !window && fieldArgs.x.kind == kFieldSeconds && !xLog && m.xs > 0 && parts > 1 &&
-        RunBands(ds->Records(), m, parts, fieldPass, fieldArgs))
-        return;
+    // Hits on a time axis split by columns; the bands clear the memo.
+    const bool byColumns =
+        fields && !events && !window && fieldArgs.x.kind == kFieldSeconds && !xLog && xScale > 0 && parts > 1;
+    if (!BeginPass(img, !byColumns)) return;
+    const PointMap m = MapOf(*this, img, pixelMemo.get(), rowTable, o ? o->pointSize : 1);
+    if (byColumns && RunBands(ds->Records(), m, parts, fieldPass, fieldArgs)) return;
     RunRanges(ds->Records(), m, parts, [&](std::span<const LMShortHit> recs, const PointMap& pm) {
         if (fields && !events && !window) fieldPass(recs, pm, fieldArgs);
         else if (events || window || convert) pass.template operator()<true>(recs, pm);
@@ -697,7 +715,7 @@ void TLMPointGraph::DrawSelectionPass(QImage& img) {
     if (!BeginPass(img)) return;
     const AOptions* o = ctx_.options;
     const ATestSetup* setup = ctx_.setup;
-    const PointMap m = MapOf(*this, img, pixelMemo, rowTable, o ? o->pointSize : 1);
+    const PointMap m = MapOf(*this, img, pixelMemo.get(), rowTable, o ? o->pointSize : 1);
     const bool events = o && o->eventView;
     const bool shadows = o && o->shadowHits;
     const bool window = o && o->timeWindowOn;

@@ -3,7 +3,9 @@
 // straight into the image's pixel rows. Three passes: deleted hits, the main pass in the
 // colours of the view type, and the framed and grouped hits over it.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "plots/TLMGraph.h"
@@ -15,7 +17,10 @@ class TLMPointGraph : public TLMGraph {
 public:
     TLMPointGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* plotList, int index);
 
-    std::vector<std::uint32_t> pixelMemo;  // colour last written at each pixel; all bits = none (points over one pixel)
+    // The colour last written at each pixel, all bits = none (points over one pixel): one cell
+    // a pixel of the image.
+    std::unique_ptr<std::uint32_t[]> pixelMemo;
+    std::size_t memoCells = 0;
     std::vector<QRgb*> rowTable;
 
     void DrawData(QImage& img, QPainter& p) override;
@@ -26,8 +31,9 @@ public:
 
 private:
     int PointSize() const;
-    // Fits the memo and the row table to the image; false when there is nothing to draw on.
-    bool BeginPass(QImage& img);
+    // Fits the memo and the row table to the image, the memo cleared unless the pass clears
+    // it; false when there is nothing to draw on.
+    bool BeginPass(QImage& img, bool clearMemo = true);
 };
 
 }  // namespace ae

@@ -293,7 +293,7 @@ private slots:
         rig.options.viewType = viewType;
         rig.options.eventView = events;
         rig.options.shadowHits = true;
-        rig.options.showDeleted = true;
+        rig.options.showDeleted = order == kInOrder;  // else the main pass is the first
         rig.options.showParamData = true;
         rig.options.SetPointSize(pointSize);
         rig.options.startUpGraph = 2;
@@ -348,6 +348,10 @@ private slots:
             for (TLMGraph* g : sheet->Plots()) together.push_back(g->image.copy());
             const std::int32_t eventCount = rig.doc.DataSet().eventCount;
             QCOMPARE(eventCount > 0, events);
+            // Drawn again over what the last drawing left (its memos).
+            rig.common.redrawAll = true;
+            sheet->Render(900, 500, &error);
+            for (std::size_t i = 0; i < together.size(); ++i) QVERIFY(sheet->Plots()[i]->image == together[i]);
 
             ctx.minRangeRecords = std::size_t{1} << 40;
             rig.doc.DataSet().eventCount = -1;
