@@ -3,6 +3,10 @@
 //   bench_load load FILE            LoadDataSet; prints seconds, records and peak memory
 //   bench_load ref-disp FILE N      reference for DiSP messages (N records)
 //   bench_load ref-spartan FILE N   reference for Spartan 3000 records (N records)
+//   bench_load warm MIB             touches MIB of memory and ends: run before a timed run
+// On a virtual machine the host backs a page of the guest at its first touch after the guest
+// gave it back, at up to ten times the cost of clearing it (416 MB took 0.05 to 0.7 s here);
+// the pages a process has just freed are backed, and the next process takes them first.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -166,10 +170,16 @@ std::size_t RefSpartan(const char* path, std::size_t n) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_load load|ref-disp|ref-spartan FILE [N]\n");
+        std::fprintf(stderr, "usage: bench_load load|ref-disp|ref-spartan FILE [N] | warm MIB\n");
         return 2;
     }
     const std::string mode = argv[1];
+    if (mode == "warm") {
+        const Store store(std::strtoull(argv[2], nullptr, 10) * (std::size_t{1} << 20) / sizeof(ae::LMShortHit));
+        auto* bytes = reinterpret_cast<volatile unsigned char*>(store.at);
+        for (std::size_t i = 0; i < store.bytes; i += 4096) bytes[i] = 1;
+        return 0;
+    }
     const char* path = argv[2];
     const std::size_t n = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 0;
     const auto t0 = Clock::now();

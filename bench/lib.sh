@@ -10,6 +10,11 @@ row() {
 }
 # "seconds peak_kib" of one run of a command, from GNU time.
 measure() { /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1; }
+# Memory the host has backed for the next run: on a virtual machine a page given back to the
+# host costs up to ten times its clearing at its next first touch (see LoadBench.cpp), which
+# made runs of the same load differ by 0.5 s. Taken before each timed run of the areas that
+# fill large stores, project and reference alike.
+warm_memory() { "$AE_BUILD/bench/bench_load" warm "${AE_BENCH_WARM_MIB:-1024}"; }
 # Wall seconds of one run of a command (output dropped); the shell's clock, so that no clock
 # program's start and end fall inside the interval.
 seconds() {

@@ -17,8 +17,10 @@ for format in disp spartan; do
     cat "$file" > /dev/null   # both runs read from the page cache
     load=() ref=() peak=() loadcpu=() refcpu=()
     for _ in $(seq "$runs"); do
+        warm_memory
         out=$("$bench" load "$file")
         load+=("$(field seconds <<<"$out")") peak+=("$(field peak_kib <<<"$out")") loadcpu+=("$(field cpu <<<"$out")")
+        warm_memory
         out=$("$bench" "ref-$format" "$file" "$records")
         ref+=("$(field seconds <<<"$out")") refcpu+=("$(field cpu <<<"$out")")
     done

@@ -13,7 +13,9 @@ out=$AE_BENCH_DATA/render-$hits.png
 cat "$file" > /dev/null   # both read from the page cache
 load=() render=()
 for _ in $(seq "$runs"); do
+    warm_memory
     load+=("$("$AE_BUILD/bench/bench_load" load "$file" | sed 's/.*seconds=\([0-9.]*\).*/\1/')")
+    warm_memory
     render+=("$(seconds "$lumetra" render "$file" --png "$out")")
 done
 l=$(printf '%s\n' "${load[@]}" | median) r=$(printf '%s\n' "${render[@]}" | median)
