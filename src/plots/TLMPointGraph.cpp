@@ -146,6 +146,8 @@ struct FieldPassArgs {
     const std::uint32_t* colours = nullptr;
     bool showParam = false;  // parametric records drawn, in `hitsColour`
     std::uint32_t hitsColour = 0;
+    // A y field of one byte (or none): the row of each of its 256 values, -1 off the axis.
+    const int* yRows = nullptr;
     // A band of a pass split by columns: a hit outside the columns [bandLo, bandHi) of the
     // image sets `outOfBand` and ends the pass (hits out of time order).
     std::atomic<bool>* outOfBand = nullptr;
@@ -165,6 +167,9 @@ struct TimeColumn {
         return left + static_cast<int>((x - x0) * xs);
     }
 };
+
+// A y axis of a field of one byte, whose rows the pass takes from FieldPassArgs::yRows.
+constexpr int kFieldRowTable = 3;
 
 // The main pass of points whose axes read fields, with no time window or event scan: the
 // mapping held in locals, the axis kinds fixed per instance.
@@ -205,7 +210,11 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
         } else {
             continue;
         }
-        double y = yf.Read<kY>(h);
+        constexpr bool kRows = kY == kFieldRowTable;
+        double y = 0;
+        int row = 0;
+        if constexpr (kRows) row = a.yRows[yf.Raw(h)];
+        else y = yf.Read<kY>(h);
         int col;
         if (byRuns) {
             const std::uint64_t ticks = xf.Raw(h);
@@ -219,16 +228,18 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
                 }
             }
             const std::int64_t c = run.key;
-            if (c == kBelow || c == kPast || !(yMin <= y && y <= yMax)) continue;
+            if (c == kBelow || c == kPast || (!kRows && !(yMin <= y && y <= yMax))) continue;
             col = static_cast<int>(c);
         } else {
             double x = xf.Read<kX>(h);
-            if (!(xMin <= x && x <= xMax && yMin <= y && y <= yMax)) continue;
+            if (!(xMin <= x && x <= xMax) || (!kRows && !(yMin <= y && y <= yMax))) continue;
             if constexpr (kXLog) x = LogOf(x, logs);
             col = left + static_cast<int>((x - x0) * xs);
         }
-        if constexpr (kYLog) y = LogOf(y, logs);
-        const int row = bottom - static_cast<int>((y - y0) * ys);
+        if constexpr (!kRows) {
+            if constexpr (kYLog) y = LogOf(y, logs);
+            row = bottom - static_cast<int>((y - y0) * ys);
+        }
         if (static_cast<unsigned>(col) >= width || static_cast<unsigned>(row) >= height) continue;
         if (size == 1) {
             rows[row][col] = 0xFF000000u | colour;
@@ -253,6 +264,7 @@ FieldPassFn FieldPassFor(int yKind, bool xLog, bool yLog) {
     switch (yKind) {
         case kFieldSeconds: return FieldPassFor<kX, kFieldSeconds>(xLog, yLog);
         case kFieldParametric: return FieldPassFor<kX, kFieldParametric>(xLog, yLog);
+        case kFieldRowTable: return FieldPassFor<kX, kFieldRowTable>(xLog, false);  // log y in the table
         default: return FieldPassFor<kX, kFieldWhole>(xLog, yLog);
     }
 }
@@ -692,7 +704,24 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
     fieldArgs.colours = colours.data();
     fieldArgs.showParam = showParam;
     fieldArgs.hitsColour = hitsColour;
-    const FieldPassFn fieldPass = FieldPassFor(fieldArgs.x.kind, fieldArgs.y.kind, xLog, yLog);
+    // A y field of one byte takes its rows from a table, worked out as the pass works out a row.
+    std::array<int, 256> yRows{};
+    const bool byteRows = fields && fieldArgs.y.kind == kFieldWhole && fieldArgs.y.mask <= 0xFFu;
+    if (byteRows) {
+        const PointMap rowMap = MapOf(*this, img, nullptr, rowTable, 1);
+        for (std::size_t v = 0; v < yRows.size(); ++v) {
+            double y = static_cast<double>(v) + fieldArgs.y.add;
+            if (!(rowMap.yMin <= y && y <= rowMap.yMax)) {
+                yRows[v] = -1;
+                continue;
+            }
+            if (yLog) y = LogOf(y, SmallLogs().data());
+            yRows[v] = rowMap.bottom - static_cast<int>((y - rowMap.y0) * rowMap.ys);
+        }
+        fieldArgs.yRows = yRows.data();
+    }
+    const FieldPassFn fieldPass =
+        FieldPassFor(fieldArgs.x.kind, byteRows ? kFieldRowTable : fieldArgs.y.kind, xLog, yLog);
     // The event scan carries its state from hit to hit: one range then.
     const unsigned parts = events ? 1 : Splits(ds->RecordCount());
     // Hits on a time axis split by columns; the bands clear the memo.

@@ -124,6 +124,38 @@ private slots:
         QCOMPARE(CountInArea(g, kHits), 2);
     }
 
+    // A one-byte field on y (amplitude) takes its rows from a table of its values: its points
+    // lie where those of a wider field (counts) of the same values lie, on and off the axis.
+    void byteFieldRows_data() {
+        QTest::addColumn<bool>("log");
+        QTest::addColumn<uint>("min");
+        QTest::addColumn<uint>("max");
+        QTest::newRow("linear") << false << 0u << 100u;
+        QTest::newRow("linear, values below and above") << false << 40u << 90u;
+        QTest::newRow("log") << true << 1u << 1000u;
+        QTest::newRow("log from 0") << true << 0u << 200u;
+    }
+    void byteFieldRows() {
+        QFETCH(bool, log);
+        QFETCH(uint, min);
+        QFETCH(uint, max);
+        PlotRig rig;
+        rig.options.SetPointSize(2);
+        std::vector<DispHit> hits;
+        for (unsigned v = 0; v < 256; ++v) {
+            hits.push_back(At(v, v % 120, 1 + v % 3));
+            hits.back().amplitude = static_cast<std::uint8_t>(v);
+        }
+        rig.Load(hits);
+        auto* bytes = rig.Make<TLMPointGraph>(kParEnergy, 0, 125, kParAmplitude, min, max, false, log);
+        auto* wide = rig.Make<TLMPointGraph>(kParEnergy, 0, 125, kParCounts, min, max, false, log);
+        bytes->Redraw();
+        wide->Redraw();
+        QVERIFY(CountInArea(bytes, kHits) > 0);
+        for (int y = kTop; y <= kBottom; ++y)
+            for (int x = kLeft; x <= kRight; ++x) QCOMPARE(Px(bytes, x, y), Px(wide, x, y));
+    }
+
     void pointSize_data() {
         QTest::addColumn<int>("size");
         QTest::addColumn<QList<QPoint>>("covered");  // offsets from the centre
