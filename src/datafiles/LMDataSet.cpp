@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 #include <sstream>
+#include <type_traits>
 #include <utility>
 
 #include "base/AtomicFile.h"
@@ -217,39 +218,37 @@ template <class File>
 struct LoadRules {
     static constexpr std::uint64_t kSmallestRecord = 0;  // unknown: the records are counted first
     static constexpr bool kEntriesAfterEnd = false;
-    // FillShortHit sets the kind of every record and leaves only fields whose default is 0:
-    // an entry of zero bytes need not be constructed first.
-    static constexpr bool kFillsOverZero = false;
     static std::uint64_t FirstRecord(const File&) { return 0; }
 };
 template <>
 struct LoadRules<LDFile> {
     static constexpr std::uint64_t kSmallestRecord = 2;  // a length of 0
     static constexpr bool kEntriesAfterEnd = true;
-    static constexpr bool kFillsOverZero = true;
     static std::uint64_t FirstRecord(const LDFile&) { return 0; }
 };
 template <>
 struct LoadRules<SDFile> {
     static constexpr std::uint64_t kSmallestRecord = SDFile::kRecordSize;
     static constexpr bool kEntriesAfterEnd = false;
-    static constexpr bool kFillsOverZero = false;
     static std::uint64_t FirstRecord(const SDFile&) { return SDFile::kHeaderSize; }
 };
 template <>
 struct LoadRules<ALNPCIDFile> {
     static constexpr std::uint64_t kSmallestRecord = 4;  // type and a length of 0
     static constexpr bool kEntriesAfterEnd = false;
-    static constexpr bool kFillsOverZero = false;
     static std::uint64_t FirstRecord(const ALNPCIDFile& f) { return f.FirstRecordOffset(); }
 };
 template <>
 struct LoadRules<ALNDFile> {
     static constexpr std::uint64_t kSmallestRecord = ALNDFile::kRecordHead + 16;  // the shortest body
     static constexpr bool kEntriesAfterEnd = false;
-    static constexpr bool kFillsOverZero = false;
     static std::uint64_t FirstRecord(const ALNDFile& f) { return f.FirstRecordOffset(); }
 };
+
+// A DiSP reader's FillShortHit sets the kind of every record and leaves only fields whose
+// default is 0: an entry of the store's zero bytes need not be constructed first.
+template <class File>
+constexpr bool kFillsOverZero = std::is_same_v<File, LDFile>;
 
 // The largest time of the records that carry one, in seconds as GetTime gives them. DiSP and
 // Spartan 3000 times are tick counts whose seconds never fall as the ticks grow, so the
@@ -294,7 +293,7 @@ LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, 
         // The reader's state is read before the entry is written.
         largest.Note(reader);
         end = reader.IsEndOfData();
-        LMShortHit& r = LoadRules<File>::kFillsOverZero ? records[filled++] : *new (records + filled++) LMShortHit();
+        LMShortHit& r = kFillsOverZero<File> ? records[filled++] : *new (records + filled++) LMShortHit();
         reader.FillShortHit(r);
         hits += r.kind == kHit;
         if (r.kind == kTimeMark) timeMarks.push_back(r.time);

@@ -375,7 +375,10 @@ bool TLMPointGraph::BeginPass(QImage& img, bool clearMemo) {
     if (!std::isfinite(xScale) || !std::isfinite(yScale)) return false;
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     if (PointSize() > 1) {
-        if (memoCells != n) pixelMemo.reset(new std::uint32_t[n]), memoCells = n;
+        if (memoCells != n) {
+            pixelMemo.reset(new std::uint32_t[n]);  // not cleared: the pass or its bands clear it
+            memoCells = n;
+        }
         if (clearMemo) std::fill_n(pixelMemo.get(), n, kNothing);
     } else {
         pixelMemo.reset();
@@ -704,22 +707,7 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
     fieldArgs.colours = colours.data();
     fieldArgs.showParam = showParam;
     fieldArgs.hitsColour = hitsColour;
-    // A y field of one byte takes its rows from a table, worked out as the pass works out a row.
-    std::array<int, 256> yRows{};
     const bool byteRows = fields && fieldArgs.y.kind == kFieldWhole && fieldArgs.y.mask <= 0xFFu;
-    if (byteRows) {
-        const PointMap rowMap = MapOf(*this, img, nullptr, rowTable, 1);
-        for (std::size_t v = 0; v < yRows.size(); ++v) {
-            double y = static_cast<double>(v) + fieldArgs.y.add;
-            if (!(rowMap.yMin <= y && y <= rowMap.yMax)) {
-                yRows[v] = -1;
-                continue;
-            }
-            if (yLog) y = LogOf(y, SmallLogs().data());
-            yRows[v] = rowMap.bottom - static_cast<int>((y - rowMap.y0) * rowMap.ys);
-        }
-        fieldArgs.yRows = yRows.data();
-    }
     const FieldPassFn fieldPass =
         FieldPassFor(fieldArgs.x.kind, byteRows ? kFieldRowTable : fieldArgs.y.kind, xLog, yLog);
     // The event scan carries its state from hit to hit: one range then.
@@ -729,6 +717,20 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
         fields && !events && !window && fieldArgs.x.kind == kFieldSeconds && !xLog && xScale > 0 && parts > 1;
     if (!BeginPass(img, !byColumns)) return;
     const PointMap m = MapOf(*this, img, pixelMemo.get(), rowTable, o ? o->pointSize : 1);
+    // A y field of one byte takes its rows from a table, worked out as the pass works out a row.
+    std::array<int, 256> yRows{};
+    if (byteRows) {
+        for (std::size_t v = 0; v < yRows.size(); ++v) {
+            double y = static_cast<double>(v) + fieldArgs.y.add;
+            if (!(m.yMin <= y && y <= m.yMax)) {
+                yRows[v] = -1;
+                continue;
+            }
+            if (m.yLog) y = LogOf(y, m.logs);
+            yRows[v] = m.bottom - static_cast<int>((y - m.y0) * m.ys);
+        }
+        fieldArgs.yRows = yRows.data();
+    }
     if (byColumns && RunBands(ds->Records(), m, parts, fieldPass, fieldArgs)) return;
     RunRanges(ds->Records(), m, parts, [&](std::span<const LMShortHit> recs, const PointMap& pm) {
         if (fields && !events && !window) fieldPass(recs, pm, fieldArgs);
