@@ -132,7 +132,7 @@ void LDFile::ForgetDefinition() {
     parametricOffset_ = 8;
     planEnd_ = 0;
     inPlaceMin_ = kDirectBytes;
-    slots_.fill({});
+    layout_ = {};
     clearFeatures_ = false;
     parametricCount_ = 0;
     chids_.fill(0);
@@ -176,7 +176,7 @@ void LDFile::ReadDefinition(const std::uint8_t* def, std::size_t size) {
     chids_.fill(0);
     planCount_ = 0;
     planEnd_ = 0;
-    slots_.fill({});
+    layout_ = {};
     std::size_t off = 8;  // after ID, time and channel
     for (std::size_t i = 0; i < announced; ++i) {
         const std::uint8_t chid = at(2 + i);
@@ -184,8 +184,8 @@ void LDFile::ReadDefinition(const std::uint8_t* def, std::size_t size) {
         if (i < chidCount_) {
             chids_[i] = chid;
             // A later CHID of the same kind takes the place of an earlier one.
-            if (const std::size_t slot = SlotOfChid(chid); slot < kSlots) {
-                slots_[slot] = {static_cast<std::uint16_t>(off), 0xFFFFFFFFu};
+            if (const std::size_t slot = SlotOfChid(chid); slot < HitLayout::kSlots) {
+                layout_.slots[slot] = {static_cast<std::uint16_t>(off), 0xFFFFFFFFu};
             }
             if (width > 0) {
                 plan_[planCount_++] = {chid, Field::Of(off, width)};
@@ -198,19 +198,19 @@ void LDFile::ReadDefinition(const std::uint8_t* def, std::size_t size) {
     parametricCount_ = at(announced + 2);
     if (parametricCount_ != 0) planEnd_ = std::max(planEnd_, off + 3);
     inPlaceMin_ = std::max(planEnd_, kDirectBytes);
-    if (parametricCount_ != 0) slots_[kSlotParametric] = {static_cast<std::uint16_t>(off + 1), 0xFFFFu};
+    if (parametricCount_ != 0) layout_.slots[HitLayout::kParametric] = {static_cast<std::uint16_t>(off + 1), 0xFFFFu};
     clearFeatures_ = true;
 }
 
 std::size_t LDFile::SlotOfChid(int chid) {
     switch (chid) {
-    case kChidRise: return kSlotRise;
-    case kChidCountsToPeak: return kSlotCountsToPeak;
-    case kChidCounts: return kSlotCounts;
-    case kChidEnergy: return kSlotEnergy;
-    case kChidDuration: return kSlotDuration;
-    case kChidAmplitude: return kSlotAmplitude;
-    default: return kSlots;
+    case kChidRise: return HitLayout::kRise;
+    case kChidCountsToPeak: return HitLayout::kCountsToPeak;
+    case kChidCounts: return HitLayout::kCounts;
+    case kChidEnergy: return HitLayout::kEnergy;
+    case kChidDuration: return HitLayout::kDuration;
+    case kChidAmplitude: return HitLayout::kAmplitude;
+    default: return HitLayout::kSlots;
     }
 }
 
@@ -237,21 +237,22 @@ void LDFile::DecodeHit(const std::uint8_t* msg) const {
 
 // --- the current message ---------------------------------------------------------------------
 
-void LDFile::FillNonHit(LMShortHit& out) const {
-    switch (MessageId()) {
+void LDFile::FillNonHit(const std::uint8_t* m, std::size_t length, LMShortHit& out) {
+    const AETime time = AETime::FromBytes(m + 1);
+    switch (m[0]) {
     case kIdParametric:
     case kIdDemandParametric:
         out.kind = kParametric;
-        out.time = MessageTime();
-        out.parametric = static_cast<float>(le16(cur_ + 8));
+        out.time = time;
+        out.parametric = static_cast<float>(le16(m + 8));
         break;
     case kIdComment: out.kind = kComment; break;
-    case kIdResume: out.kind = kTestResume; out.time = MessageTime(); break;
-    case kIdStop: out.kind = kTestStop; out.time = MessageTime(); break;
-    case kIdPause: out.kind = kTestPause; out.time = MessageTime(); break;
+    case kIdResume: out.kind = kTestResume; out.time = time; break;
+    case kIdStop: out.kind = kTestStop; out.time = time; break;
+    case kIdPause: out.kind = kTestPause; out.time = time; break;
     case kIdTimeMark:
-        out.kind = IsTimeMark() ? kTimeMark : kOther;
-        out.time = MessageTime();
+        out.kind = IsTimeMark(m, length) ? kTimeMark : kOther;
+        out.time = time;
         break;
     default: out.kind = kOther; break;
     }

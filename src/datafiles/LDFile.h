@@ -60,9 +60,9 @@ public:
     void Finish() override;  // hands every appended byte to the stream
     void FillShortHit(LMShortHit& out) override {
         if (MessageId() == kIdHit) {
-            FillHit(out);
+            layout_.Fill(cur_, out);
         } else {
-            FillNonHit(out);
+            FillNonHit(cur_, length_, out);
         }
     }
     // Frequency (16384) is the recorded average frequency (CHID 13) when the definition has
@@ -77,10 +77,52 @@ public:
     void SeekFileStart() override;
     void SeekFirstRecord() override;  // also forgets the hit definition: a pass starts afresh
     bool ReadNextRaw() override;
+    // Where the fields of LMShortHit sit in a hit message under the current definition: at
+    // the last CHID of each kind, read in that CHID's width; a mask of 0 gives 0 where the
+    // definition has none.
+    struct HitLayout {
+        struct Slot {
+            std::uint16_t offset = 0;
+            std::uint32_t mask = 0;
+        };
+        enum : std::size_t { kRise, kCountsToPeak, kCounts, kEnergy, kDuration, kAmplitude, kParametric, kSlots };
+        std::array<Slot, kSlots> slots{};  // the parametric is the first of the hit
+
+        // The features of a hit straight from its bytes: the values a decode gives. Every
+        // byte is read before the first field is written.
+        void Fill(const std::uint8_t* m, LMShortHit& out) const {
+            const Slot* s = slots.data();
+            const AETime time = AETime::FromBytes(m + 1);
+            const std::uint8_t channel = m[7];
+            const std::uint32_t rise = le16(m + s[kRise].offset) & s[kRise].mask,
+                                countsToPeak = le16(m + s[kCountsToPeak].offset) & s[kCountsToPeak].mask,
+                                counts = le16(m + s[kCounts].offset) & s[kCounts].mask,
+                                energy = le16(m + s[kEnergy].offset) & s[kEnergy].mask,
+                                duration = le32(m + s[kDuration].offset) & s[kDuration].mask,
+                                amplitude = m[s[kAmplitude].offset] & s[kAmplitude].mask,
+                                parametric = le16(m + s[kParametric].offset) & s[kParametric].mask;
+            out.kind = kHit;
+            out.status = 0;
+            out.time = time;
+            out.channel = channel;
+            out.amplitude = static_cast<std::uint8_t>(amplitude);
+            out.riseTime = static_cast<std::uint16_t>(rise);
+            out.counts = static_cast<std::uint16_t>(counts);
+            out.countsToPeak = static_cast<std::uint16_t>(countsToPeak);
+            out.energy = static_cast<std::uint16_t>(energy);
+            out.duration = duration;
+            out.parametric = static_cast<float>(parametric);
+        }
+    };
+    const HitLayout& Layout() const { return layout_; }
+    // FillShortHit of a message other than a hit: the ID and the `length` bytes from it.
+    static void FillNonHit(const std::uint8_t* m, std::size_t length, LMShortHit& out);
+
     // Reads on as ReadNext calls would while the messages lie whole in the next kRunBytes of
     // the block buffer and are read in place (no hardware setup, none too short), calling
-    // visit() with each one current until it returns false. Returns how many it read; 0 when
-    // the next message needs ReadNext. The position moves once, after the last.
+    // visit(message, length) with each (the ID and the bytes from it) until it returns false;
+    // the definition stays that of Layout(). Returns how many it read; 0 when the next
+    // message needs ReadNext. The position and the current message move once, after the last.
     static constexpr std::size_t kRunBytes = 4096;
     template <class Visit>
     std::size_t ReadRun(Visit&& visit) {
@@ -88,20 +130,30 @@ public:
         if (!first) return 0;
         const std::uint8_t* p = first;
         const std::uint8_t* const end = first + kRunBytes;
+        const std::uint8_t* last = nullptr;
+        const std::uint8_t* lastHit = nullptr;
         std::size_t n = 0;
         while (end - p >= 3) {
             const std::size_t length = le16(p);
             const std::uint8_t id = p[2];
             if (length < InPlaceMin(id) || length + 2 > static_cast<std::size_t>(end - p) || id == kIdHardwareSetup)
                 break;
-            if (pending_ && id != kIdHit) DecodePending();
-            cur_ = p + 2;
-            length_ = static_cast<std::uint16_t>(length);
-            pending_ = id == kIdHit ? cur_ : nullptr;
+            last = p + 2;
+            if (id == kIdHit) lastHit = last;
             p += 2 + length;
             ++n;
-            if (!visit()) break;
+            if (!visit(last, static_cast<std::uint16_t>(length))) break;
         }
+        if (n == 0) return 0;
+        // Only the last hit of the run is ever asked for its features: a later hit replaces
+        // every feature an earlier one set.
+        if (lastHit) {
+            pending_ = lastHit;
+        } else {
+            DecodePending();
+        }
+        cur_ = last;
+        length_ = static_cast<std::uint16_t>(le16(last - 2));
         io.Take(static_cast<std::size_t>(p - first));
         return n;
     }
@@ -188,42 +240,8 @@ private:
             return static_cast<std::uint32_t>(std::uint64_t{le32(msg + start)} >> shift);
         }
     };
-    // Where a feature of LMShortHit sits in a hit message: at the last CHID of its kind, read
-    // in that CHID's width; a mask of 0 gives 0 where the definition has none.
-    struct Slot {
-        std::uint16_t offset = 0;
-        std::uint32_t mask = 0;
-    };
-    enum : std::size_t { kSlotRise, kSlotCountsToPeak, kSlotCounts, kSlotEnergy, kSlotDuration, kSlotAmplitude, kSlotParametric, kSlots };
-    static std::size_t SlotOfChid(int chid);  // kSlots for a CHID that no field of LMShortHit holds
+    static std::size_t SlotOfChid(int chid);  // HitLayout::kSlots for a CHID that no field of LMShortHit holds
 
-    // The features of the current hit straight from its bytes: the values a decode gives.
-    // Every byte is read before the first field is written.
-    void FillHit(LMShortHit& out) const {
-        const std::uint8_t* m = cur_;
-        const Slot* s = slots_.data();
-        const AETime time = AETime::FromBytes(m + 1);
-        const std::uint8_t channel = m[7];
-        const std::uint32_t rise = le16(m + s[kSlotRise].offset) & s[kSlotRise].mask,
-                            countsToPeak = le16(m + s[kSlotCountsToPeak].offset) & s[kSlotCountsToPeak].mask,
-                            counts = le16(m + s[kSlotCounts].offset) & s[kSlotCounts].mask,
-                            energy = le16(m + s[kSlotEnergy].offset) & s[kSlotEnergy].mask,
-                            duration = le32(m + s[kSlotDuration].offset) & s[kSlotDuration].mask,
-                            amplitude = m[s[kSlotAmplitude].offset] & s[kSlotAmplitude].mask,
-                            parametric = le16(m + s[kSlotParametric].offset) & s[kSlotParametric].mask;
-        out.kind = kHit;
-        out.status = 0;
-        out.time = time;
-        out.channel = channel;
-        out.amplitude = static_cast<std::uint8_t>(amplitude);
-        out.riseTime = static_cast<std::uint16_t>(rise);
-        out.counts = static_cast<std::uint16_t>(counts);
-        out.countsToPeak = static_cast<std::uint16_t>(countsToPeak);
-        out.energy = static_cast<std::uint16_t>(energy);
-        out.duration = duration;
-        out.parametric = static_cast<float>(parametric);
-    }
-    void FillNonHit(LMShortHit& out) const;
     // Shortest message of an ID that is read in place: a hit holds the bytes of its planned
     // features, any other message its time, channel and parametric value.
     std::size_t InPlaceMin(std::uint8_t id) const { return id == kIdHit ? inPlaceMin_ : kDirectBytes; }
@@ -260,7 +278,8 @@ private:
     }
     // Whether the next message is a whole hit in the buffer, which the next ReadNext reads.
     bool NextIsWholeHit() const;
-    bool IsTimeMark() const { return MessageId() == kIdTimeMark && length_ <= 7; }
+    static bool IsTimeMark(const std::uint8_t* m, std::size_t length) { return m[0] == kIdTimeMark && length <= 7; }
+    bool IsTimeMark() const { return IsTimeMark(cur_, length_); }
 
     std::uint16_t length_ = 0;
     std::uint16_t padded_ = 0;  // bytes of message_ that may be non-zero
@@ -278,7 +297,7 @@ private:
     std::uint16_t parametricOffset_ = 8;
     std::size_t planEnd_ = 0;  // bytes a hit message needs for a decode without padding
     std::size_t inPlaceMin_ = kDirectBytes;  // shortest hit read in place
-    std::array<Slot, kSlots> slots_{};  // the parametric is the first of the hit
+    HitLayout layout_;
     // The features below are decoded on demand from the current hit (pending_).
     mutable const std::uint8_t* pending_ = nullptr;
     mutable bool clearFeatures_ = false;  // a new definition: clear the features at the next hit

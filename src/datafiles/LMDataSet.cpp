@@ -255,8 +255,9 @@ constexpr bool kFillsOverZero = std::is_same_v<File, LDFile>;
 // largest count is converted once.
 class LargestTime {
 public:
-    void Note(LDFile& r) { NoteTicks(LDFile::IdHasTime(r.MessageId()), r.MessageTime()); }
-    void Note(SDFile& r) { NoteTicks(SDFile::CodeHasTime(r.RecordCode()), r.RecordTime()); }
+    void Note(LDFile& r) { Note(LDFile::IdHasTime(r.MessageId()), r.MessageTime()); }
+    void Note(bool hasTime, AETime t) { ticks_ = std::max(ticks_, hasTime ? t.Ticks() : 0); }
+    void Note(SDFile& r) { Note(SDFile::CodeHasTime(r.RecordCode()), r.RecordTime()); }
     template <class File>
     void Note(File& r) {
         if (r.HasTime()) seconds_ = std::max(seconds_, static_cast<double>(r.GetTime()));
@@ -266,7 +267,6 @@ public:
     }
 
 private:
-    void NoteTicks(bool hasTime, AETime t) { ticks_ = std::max(ticks_, hasTime ? t.Ticks() : 0); }
     std::uint64_t ticks_ = 0;
     double seconds_ = 0;
 };
@@ -300,8 +300,29 @@ LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, 
         return !end;
     };
     while (!end && filled < capacity) {
-        if constexpr (requires { reader.ReadRun(fill); }) {
-            // Runs of records that lie whole in the block buffer.
+        // Runs of records that lie whole in the block buffer.
+        if constexpr (std::is_same_v<File, LDFile>) {
+            // The entries straight from the messages, the hit layout in locals for the run.
+            const LDFile::HitLayout layout = reader.Layout();
+            const auto fillMessage = [&](const std::uint8_t* m, std::uint16_t length) {
+                LMShortHit& r = records[filled++];
+                if (m[0] == LDFile::kIdHit) {
+                    layout.Fill(m, r);
+                    ++hits;
+                    largest.Note(true, r.time);
+                } else {
+                    LDFile::FillNonHit(m, length, r);
+                    largest.Note(LDFile::IdHasTime(m[0]), AETime::FromBytes(m + 1));
+                    if (r.kind == kTimeMark) timeMarks.push_back(r.time);
+                    if (m[0] == LDFile::kIdTestAbort) end = true;
+                }
+                return !end && filled < capacity;
+            };
+            if (reader.ReadRun(fillMessage)) {
+                readTo = reader.Position();
+                continue;
+            }
+        } else if constexpr (requires { reader.ReadRun(fill); }) {
             if (reader.ReadRun([&] { return fill() && filled < capacity; })) {
                 readTo = reader.Position();
                 continue;

@@ -341,6 +341,58 @@ TEST(DispHit, NonHitLeavesFeaturesAndSetsParametric) {
     EXPECT_EQ(h.parametric, 2500.0f);
 }
 
+// A run read in place stands where ReadNext calls would: the same messages and entries on the
+// way, and the same current message, features, parametric and position wherever it stops.
+TEST(DispRun, StopsWhereReadNextWouldStand) {
+    Bytes file = Bytes{SetupMsg({HitDef(kConverterChids, {1})})}
+                     .append(ConverterHit(100, 1, 2, 3, 4, 5, 6, 61, 700))
+                     .append(Msg(2, Bytes{}.aeTime(150).u8(1).le16(2500)))
+                     .append(ConverterHit(200, 2, 7, 8, 9, 10, 11, 72, 800))
+                     .append(ConverterHit(300, 3, 12, 13, 14, 15, 16, 83, 900))
+                     .append(Msg(7, Bytes{}.text("a note of some length")))
+                     .append(Msg(130, Bytes{}.aeTime(400).zeros(3)))
+                     .append(Msg(129, Bytes{}.aeTime(500).zeros(3)));
+    // The setup is read by ReadNext, the others in a run (none shorter than kDirectBytes).
+    const int messages = 8;
+    file.append(Msg(7, Bytes{}.zeros(LDFile::kRunBytes)));  // the buffer holds a whole run
+    const auto state = [](LDFile& f) {
+        return std::vector<std::uint64_t>{f.MessageId(), f.Length(), f.Position(), f.Feature(6),
+                                          f.Feature(1), f.HitParametricNumber(), f.HitParametricValue()};
+    };
+    for (int stop = 2; stop <= messages; ++stop) {
+        SCOPED_TRACE(stop);
+        MemFile a(file.v), b(file.v);
+        LDFile byNext(a.get()), byRun(b.get());
+        byNext.SeekFirstRecord();
+        byRun.SeekFirstRecord();
+        ASSERT_TRUE(byNext.ReadNext());
+        ASSERT_TRUE(byRun.ReadNext());
+        std::vector<LMShortHit> expected, got;
+        for (int i = 2; i <= stop; ++i) {
+            ASSERT_TRUE(byNext.ReadNext());
+            byNext.FillShortHit(expected.emplace_back());
+        }
+        int visited = 1;
+        const std::size_t read = byRun.ReadRun([&](const std::uint8_t* m, std::uint16_t length) {
+            LMShortHit& r = got.emplace_back();
+            if (m[0] == LDFile::kIdHit) {
+                byRun.Layout().Fill(m, r);
+            } else {
+                LDFile::FillNonHit(m, length, r);
+            }
+            return ++visited < stop;
+        });
+        EXPECT_EQ(read, static_cast<std::size_t>(stop - 1));
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(std::memcmp(&got[i], &expected[i], sizeof(LMShortHit)), 0) << "message " << i + 2;
+        EXPECT_EQ(state(byRun), state(byNext));
+        // Reading on from there, too.
+        ASSERT_EQ(byRun.ReadNext(), byNext.ReadNext());
+        EXPECT_EQ(state(byRun), state(byNext));
+    }
+}
+
 struct FrequencyCase {
     const char* name;
     std::vector<unsigned> chids;
