@@ -33,19 +33,44 @@ public:
         ended_.wait(lock, [&] { return job.helping == 0; });
     }
 
+    // Every worker there can be, those started from now on calling `warm` first.
+    void StartAll(void (*warm)()) {
+        const std::lock_guard lock(mutex_);
+        warm_ = warm;
+        Start(std::max(1u, std::thread::hardware_concurrency()));
+    }
+
+    void WaitForWarmUps() {
+        std::unique_lock lock(mutex_);
+        warmed_.wait(lock, [&] { return warming_ == 0; });
+    }
+
 private:
     // Starts workers up to `wanted` (within the cores); returns how many there are.
     unsigned Start(unsigned wanted) {
         const unsigned most = std::max(1u, std::thread::hardware_concurrency()) - 1;
         while (workers_ < std::min(wanted, most)) {
             try {
-                std::thread([this] { Work(); }).detach();
+                std::thread([this, warm = warm_] {
+                    if (warm) WarmUp(warm);
+                    Work();
+                }).detach();
             } catch (const std::system_error&) {
                 break;  // no thread to be had: the runs go to the workers there are and the caller
             }
             ++workers_;
+            if (warm_) ++warming_;
         }
         return workers_;
+    }
+
+    void WarmUp(void (*warm)()) {
+        try {
+            warm();
+        } catch (...) {
+        }
+        const std::lock_guard lock(mutex_);
+        if (--warming_ == 0) warmed_.notify_all();
     }
 
     void Work() {
@@ -63,9 +88,11 @@ private:
     }
 
     std::mutex mutex_;
-    std::condition_variable work_, ended_;
+    std::condition_variable work_, ended_, warmed_;
     std::deque<ParallelJob*> places_;
     unsigned workers_ = 0;
+    void (*warm_)() = nullptr;  // what each worker started from now on calls first
+    unsigned warming_ = 0;      // workers in their warm-up
 };
 
 }  // namespace
@@ -76,3 +103,14 @@ void RunWithWorkers(ParallelJob& job, unsigned helpers) {
 }
 
 }  // namespace ae::detail
+
+namespace ae {
+
+WorkerWarmUps::~WorkerWarmUps() { detail::WorkerPool::Get().WaitForWarmUps(); }
+
+WorkerWarmUps StartParallelWorkers(void (*warm)()) {
+    detail::WorkerPool::Get().StartAll(warm);
+    return {};
+}
+
+}  // namespace ae

@@ -48,6 +48,23 @@ void RunWithWorkers(ParallelJob& job, unsigned helpers);
 
 }  // namespace detail
 
+// Waits, when it goes, for the warm-ups that StartParallelWorkers began: one that uses a
+// library (fonts) must end before that library is torn down.
+class [[nodiscard]] WorkerWarmUps {
+public:
+    WorkerWarmUps() = default;
+    WorkerWarmUps(const WorkerWarmUps&) = delete;
+    WorkerWarmUps& operator=(const WorkerWarmUps&) = delete;
+    ~WorkerWarmUps();
+};
+
+// Starts every worker of the pool ahead of the first job (one fewer than the cores), each
+// calling `warm` first on its own thread while the caller goes on: the cost of starting a
+// thread, and a cache that each thread keeps (a painter's fonts), paid before the passes that
+// need them. Workers that are already running are left as they are; what `warm` throws is
+// dropped.
+WorkerWarmUps StartParallelWorkers(void (*warm)());
+
 template <class Run>
 void RunInParallel(std::size_t count, Run&& run, unsigned width = 0) {
     if (width == 0) width = ParallelWidth(count);

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -13,6 +15,28 @@
 
 namespace ae {
 namespace {
+
+// First in this file, so that the pool starts here when the tests run in one process. The
+// guard of the warm-ups waits for all of them.
+TEST(ParallelRuns, StartedWorkersWarmUpOnTheirOwnThreads) {
+    static std::mutex m;
+    static std::set<std::thread::id> warmed;
+    static int calls = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    {
+        const WorkerWarmUps warming = StartParallelWorkers([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // still warming when the caller goes on
+            const std::lock_guard lock(m);
+            warmed.insert(std::this_thread::get_id());
+            ++calls;
+        });
+    }  // waits for every warm-up
+    const std::size_t workers = ParallelWidth(1u << 20) - 1;
+    const std::lock_guard lock(m);
+    EXPECT_EQ(warmed.size(), workers);
+    EXPECT_EQ(calls, static_cast<int>(workers));
+    EXPECT_EQ(warmed.count(caller), 0u);
+}
 
 TEST(ParallelRuns, EveryRunOnceAndTheFirstFailureRethrown) {
     std::vector<int> runs(50, 0);
