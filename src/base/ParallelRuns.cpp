@@ -1,6 +1,9 @@
 #include "base/ParallelRuns.h"
 
+#include <unistd.h>
+
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -11,12 +14,19 @@ namespace {
 
 // Workers started as jobs first need them, at most one fewer than the cores, each waiting for
 // a place on a job. A job offers one place for each helper it wants and withdraws those no
-// worker took once its caller has run out of runs.
+// worker took once its caller has run out of runs. At the end of the process the workers end
+// and are joined, so that no thread of the pool is left to the process's own exit (a leak
+// checker stops every thread there).
 class WorkerPool {
 public:
     static WorkerPool& Get() {
-        // Never destroyed: the workers wait to the end of the process.
-        static WorkerPool* const pool = new WorkerPool;
+        // Never destroyed: a job may still be handed out while other statics go.
+        static WorkerPool* const pool = [] {
+            auto* p = new WorkerPool;
+            p->threads_.reserve(std::max(1u, std::thread::hardware_concurrency()));
+            std::atexit([] { Get().Stop(); });
+            return p;
+        }();
         return *pool;
     }
 
@@ -46,15 +56,29 @@ public:
     }
 
 private:
+    // Ends the workers once the places left are taken; a child process of a fork has none of
+    // them to wait for.
+    void Stop() {
+        std::vector<std::thread> threads;
+        {
+            const std::lock_guard lock(mutex_);
+            if (::getpid() != owner_) return;
+            stopping_ = true;
+            threads.swap(threads_);
+        }
+        work_.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
+
     // Starts workers up to `wanted` (within the cores); returns how many there are.
     unsigned Start(unsigned wanted) {
         const unsigned most = std::max(1u, std::thread::hardware_concurrency()) - 1;
-        while (workers_ < std::min(wanted, most)) {
+        while (!stopping_ && workers_ < std::min(wanted, most)) {
             try {
-                std::thread([this, warm = warm_] {
+                threads_.emplace_back([this, warm = warm_] {
                     if (warm) WarmUp(warm);
                     Work();
-                }).detach();
+                });
             } catch (const std::system_error&) {
                 break;  // no thread to be had: the runs go to the workers there are and the caller
             }
@@ -76,7 +100,8 @@ private:
     void Work() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            work_.wait(lock, [&] { return !places_.empty(); });
+            work_.wait(lock, [&] { return stopping_ || !places_.empty(); });
+            if (places_.empty()) return;
             ParallelJob* job = places_.front();
             places_.pop_front();
             ++job->helping;
@@ -90,6 +115,9 @@ private:
     std::mutex mutex_;
     std::condition_variable work_, ended_, warmed_;
     std::deque<ParallelJob*> places_;
+    std::vector<std::thread> threads_;
+    const pid_t owner_ = ::getpid();
+    bool stopping_ = false;
     unsigned workers_ = 0;
     void (*warm_)() = nullptr;  // what each worker started from now on calls first
     unsigned warming_ = 0;      // workers in their warm-up

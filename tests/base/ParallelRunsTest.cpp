@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -92,6 +93,18 @@ TEST(ParallelRuns, RunsShareTheCores) {
         if (started.load() == 2) together = true;
     });
     EXPECT_TRUE(together.load());
+}
+
+// The workers end with the process, and are joined before it exits.
+TEST(ParallelRunsDeathTest, ProcessEndsAfterJobs) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<int> runs{0};
+            RunInParallel(16, [&](std::size_t) { ++runs; }, 8);
+            std::exit(runs.load() == 16 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
