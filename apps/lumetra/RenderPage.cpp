@@ -16,11 +16,9 @@
 #include "RenderJob.h"
 #include "analysis/AAnalysisDoc.h"
 #include "base/AtomicFile.h"
-#include "base/ParallelRuns.h"
 #include "datafiles/LMDataSet.h"
 #include "evaluation/ATestStat.h"
 #include "evaluation/ui/ZipChart.h"
-#include "plots/TLMGraph.h"
 #include "plots/TLMPageControl.h"
 #include "selection/EventScan.h"
 #include "selection/TCommonData.h"
@@ -69,6 +67,16 @@ std::unique_ptr<QApplication> EnsureApplication() {
 // command's output; only critical messages pass.
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+// The fonts of the plot texts found and loaded (the first text drawn pays for it).
+void WarmUpFonts() {
+    QImage probe(64, 16, QImage::Format_RGB32);
+    QPainter p(&probe);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSizeF(8);
+    p.setFont(f);
+    p.drawText(0, 12, QStringLiteral("0123456789 AE Hits"));
 }
 
 void WritePng(const QImage& img, const std::string& path) {
@@ -125,10 +133,7 @@ void PaintRender(RenderJob& job) {
     const std::unique_ptr<QApplication> app = EnsureApplication();  // outlives the pages below
     SetPerfLogEcho(false);
     TLMPageControl pages(nullptr, doc);
-    // The plots draw on the pool's workers too: started now, each with the plot font loaded
-    // (every thread keeps fonts of its own), while the file loads; waited for before Qt goes.
-    TLMGraph::WarmUpFonts();
-    const WorkerWarmUps warming = StartParallelWorkers(&TLMGraph::WarmUpFonts);
+    WarmUpFonts();
     // The page image, made and its memory touched while the file loads.
     QImage page;
     const bool loaded = doc.Open(a.file, [&](LMDataSet& ds) {

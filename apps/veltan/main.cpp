@@ -3,8 +3,6 @@
 #include <QScreen>
 
 #include "TVltMain.h"
-#include "base/ParallelRuns.h"
-#include "plots/TLMGraph.h"
 #include "shell/ui/QSettingsStore.h"
 #include "shell/ui/VersionOption.h"
 
@@ -14,9 +12,6 @@ int main(int argc, char** argv) {
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
     QApplication::setApplicationName(QString::fromLatin1(ae::kVltCaption));
     QApplication::setApplicationVersion(QStringLiteral(AE_VERSION));
-    // The plots draw on the pool's workers: started now, each with the plot font loaded
-    // (waited for before the application goes).
-    const ae::WorkerWarmUps warming = ae::StartParallelWorkers(&ae::TLMGraph::WarmUpFonts);
     ae::ui::QSettingsStore settings;
     int rc = 0;
     {

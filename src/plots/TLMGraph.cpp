@@ -209,23 +209,10 @@ LMDataSet* TLMGraph::Data() const {
     return ds && ds->IsLoaded() && ds->RecordCount() > 0 ? ds : nullptr;
 }
 
-namespace {
-
-QFont PlotFont() {
+void TLMGraph::SetFont(QPainter& p) const {
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSizeF(8);
-    return f;
-}
-
-}  // namespace
-
-void TLMGraph::SetFont(QPainter& p) const { p.setFont(PlotFont()); }
-
-void TLMGraph::WarmUpFonts() {
-    QImage probe(64, 16, QImage::Format_RGB32);
-    QPainter p(&probe);
-    p.setFont(PlotFont());
-    p.drawText(0, 12, QStringLiteral("0123456789 AE Hits"));
+    p.setFont(f);
 }
 
 void TLMGraph::TextOut(QPainter& p, int x, int y, const std::string& text) {

@@ -38,10 +38,6 @@ public:
     TLMGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* plotList, int index);
     ~TLMGraph() override;
 
-    // Loads the plot font for the calling thread, which keeps fonts of its own: the first
-    // texts a plot draws there then need not wait for it.
-    static void WarmUpFonts();
-
     QImage image;
     std::vector<TLMGraph*>* plotList = nullptr;
     int kind = kPointPlot;
