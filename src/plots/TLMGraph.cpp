@@ -617,7 +617,8 @@ bool RedrawPlotsTogether(const std::vector<TLMGraph*>& plots) {
                                std::any_of(ready.begin(), ready.end(), [](const TLMGraph* g) { return g->kind == kPointPlot; });
     if (selectionPass && ds && ds->IsLoaded() && NothingSelected(*ds))
         for (TLMGraph* g : ready) g->SetNothingSelected(true);
-    RunInParallel(ready.size(), [&](std::size_t i) { ready[i]->DrawImage(); });
+    // The plots paint their texts: threads of their own (the passes inside go to the pool).
+    RunOnOwnThreads(ready.size(), [&](std::size_t i) { ready[i]->DrawImage(); });
     for (TLMGraph* g : ready) g->FinishRedraw();
     return true;
 }

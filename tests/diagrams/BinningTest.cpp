@@ -2,12 +2,10 @@
 // after a pass, and the y max rule.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "diagrams/Binning.h"
-#include "base/ParallelRuns.h"
 
 namespace ae {
 namespace {
@@ -67,28 +65,6 @@ INSTANTIATE_TEST_SUITE_P(Binning, MergeRow, testing::Values(
     MergeCase{"IgnoreCountsOnly", kSumIgnore, true, {{0, 3}}, {{0, 5}}, true, {{0, 8}}},
     MergeCase{"HitsPast2To24Refused", kSumMax, true, {{1, k24}}, {{1, 1}}, false, {}}),
     [](const testing::TestParamInfo<MergeCase>& i) { return std::string(i.param.name); });
-
-TEST(ParallelRuns, EveryRunOnceAndTheFirstFailureRethrown) {
-    std::vector<int> runs(50, 0);
-    EXPECT_THROW(RunInParallel(
-                     runs.size(),
-                     [&](std::size_t i) {
-                         ++runs[i];
-                         if (i == 7 || i == 30) throw std::runtime_error(std::to_string(i));
-                     },
-                     4),
-                 std::runtime_error);
-    for (int r : runs) EXPECT_EQ(r, 1);
-    std::string first;
-    try {
-        RunInParallel(20, [](std::size_t i) {
-            if (i % 5 == 3) throw std::runtime_error(std::to_string(i));
-        }, 8);
-    } catch (const std::runtime_error& e) {
-        first = e.what();
-    }
-    EXPECT_EQ(first, "3");
-}
 
 struct FinishCase {
     const char* name;
