@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
-#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -46,25 +45,32 @@ struct ParallelJob {
 
 // Works on the job with up to `helpers` workers of the pool; returns once every run has ended.
 void RunWithWorkers(ParallelJob& job, unsigned helpers);
-
-}  // namespace detail
+// The same with up to `helpers` threads started for the job and joined at its end.
+void RunWithOwnThreads(ParallelJob& job, unsigned helpers);
 
 template <class Run>
-void RunInParallel(std::size_t count, Run&& run, unsigned width = 0) {
+void RunJob(std::size_t count, Run&& run, unsigned width, void (*work)(ParallelJob&, unsigned)) {
     if (width == 0) width = ParallelWidth(count);
     if (count <= 1 || width <= 1) {
         for (std::size_t i = 0; i < count; ++i) run(i);
         return;
     }
     using R = std::remove_reference_t<Run>;
-    detail::ParallelJob job;
+    ParallelJob job;
     job.count = count;
     job.call = [](void* r, std::size_t i) { (*static_cast<R*>(r))(i); };
     job.run = const_cast<void*>(static_cast<const void*>(&run));
     job.failed.resize(count);
-    detail::RunWithWorkers(job, static_cast<unsigned>(std::min<std::size_t>(width, count)) - 1);
+    work(job, static_cast<unsigned>(std::min<std::size_t>(width, count)) - 1);
     for (const std::exception_ptr& e : job.failed)
         if (e) std::rethrow_exception(e);
+}
+
+}  // namespace detail
+
+template <class Run>
+void RunInParallel(std::size_t count, Run&& run, unsigned width = 0) {
+    detail::RunJob(count, run, width, &detail::RunWithWorkers);
 }
 
 // RunInParallel on threads started for the job and joined at its end, for runs that paint
@@ -72,32 +78,7 @@ void RunInParallel(std::size_t count, Run&& run, unsigned width = 0) {
 // while the application is there, and a worker of the pool lives to the end of the process.
 template <class Run>
 void RunOnOwnThreads(std::size_t count, Run&& run, unsigned width = 0) {
-    if (width == 0) width = ParallelWidth(count);
-    if (count <= 1 || width <= 1) {
-        for (std::size_t i = 0; i < count; ++i) run(i);
-        return;
-    }
-    using R = std::remove_reference_t<Run>;
-    detail::ParallelJob job;
-    job.count = count;
-    job.call = [](void* r, std::size_t i) { (*static_cast<R*>(r))(i); };
-    job.run = const_cast<void*>(static_cast<const void*>(&run));
-    job.failed.resize(count);
-    {
-        std::vector<std::jthread> threads;
-        const std::size_t extra = std::min<std::size_t>(width, count) - 1;
-        threads.reserve(extra);
-        for (std::size_t t = 0; t < extra; ++t) {
-            try {
-                threads.emplace_back([&job] { job.Work(); });
-            } catch (const std::system_error&) {
-                break;  // no thread to be had: the runs go to those started and the caller
-            }
-        }
-        job.Work();
-    }
-    for (const std::exception_ptr& e : job.failed)
-        if (e) std::rethrow_exception(e);
+    detail::RunJob(count, run, width, &detail::RunWithOwnThreads);
 }
 
 }  // namespace ae
