@@ -34,7 +34,7 @@ public:
         {
             const std::lock_guard lock(mutex_);
             helpers = std::min(helpers, Start(helpers));
-            for (unsigned h = 0; h < helpers; ++h) places_.push_back(&job);
+            places_.insert(places_.end(), helpers, &job);
         }
         for (unsigned h = 0; h < helpers; ++h) work_.notify_one();
         job.Work();
@@ -58,18 +58,18 @@ private:
         for (std::thread& t : threads) t.join();
     }
 
-    // Starts workers up to `wanted` (within the cores); returns how many there are.
+    // Starts workers up to `wanted` (within the cores); returns how many there are (none once
+    // they have ended).
     unsigned Start(unsigned wanted) {
-        const unsigned most = std::max(1u, std::thread::hardware_concurrency()) - 1;
-        while (!stopping_ && workers_ < std::min(wanted, most)) {
+        const std::size_t most = std::max(1u, std::thread::hardware_concurrency()) - 1;
+        while (!stopping_ && threads_.size() < std::min<std::size_t>(wanted, most)) {
             try {
                 threads_.emplace_back([this] { Work(); });
             } catch (const std::system_error&) {
                 break;  // no thread to be had: the runs go to the workers there are and the caller
             }
-            ++workers_;
         }
-        return workers_;
+        return stopping_ ? 0 : static_cast<unsigned>(threads_.size());
     }
 
     void Work() {
@@ -93,7 +93,6 @@ private:
     std::vector<std::thread> threads_;
     const pid_t owner_ = ::getpid();
     bool stopping_ = false;
-    unsigned workers_ = 0;
 };
 
 }  // namespace
