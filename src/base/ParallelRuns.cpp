@@ -97,19 +97,6 @@ private:
 
 }  // namespace
 
-void RunWithOwnThreads(ParallelJob& job, unsigned helpers) {
-    std::vector<std::jthread> threads;
-    threads.reserve(helpers);
-    for (unsigned t = 0; t < helpers; ++t) {
-        try {
-            threads.emplace_back([&job] { job.Work(); });
-        } catch (const std::system_error&) {
-            break;  // no thread to be had: the runs go to those started and the caller
-        }
-    }
-    job.Work();
-}
-
 void RunWithWorkers(ParallelJob& job, unsigned helpers) {
     if (helpers == 0) return job.Work();
     WorkerPool::Get().Run(job, helpers);

@@ -45,40 +45,25 @@ struct ParallelJob {
 
 // Works on the job with up to `helpers` workers of the pool; returns once every run has ended.
 void RunWithWorkers(ParallelJob& job, unsigned helpers);
-// The same with up to `helpers` threads started for the job and joined at its end.
-void RunWithOwnThreads(ParallelJob& job, unsigned helpers);
+
+}  // namespace detail
 
 template <class Run>
-void RunJob(std::size_t count, Run&& run, unsigned width, void (*work)(ParallelJob&, unsigned)) {
+void RunInParallel(std::size_t count, Run&& run, unsigned width = 0) {
     if (width == 0) width = ParallelWidth(count);
     if (count <= 1 || width <= 1) {
         for (std::size_t i = 0; i < count; ++i) run(i);
         return;
     }
     using R = std::remove_reference_t<Run>;
-    ParallelJob job;
+    detail::ParallelJob job;
     job.count = count;
     job.call = [](void* r, std::size_t i) { (*static_cast<R*>(r))(i); };
     job.run = const_cast<void*>(static_cast<const void*>(&run));
     job.failed.resize(count);
-    work(job, static_cast<unsigned>(std::min<std::size_t>(width, count)) - 1);
+    detail::RunWithWorkers(job, static_cast<unsigned>(std::min<std::size_t>(width, count)) - 1);
     for (const std::exception_ptr& e : job.failed)
         if (e) std::rethrow_exception(e);
-}
-
-}  // namespace detail
-
-template <class Run>
-void RunInParallel(std::size_t count, Run&& run, unsigned width = 0) {
-    detail::RunJob(count, run, width, &detail::RunWithWorkers);
-}
-
-// RunInParallel on threads started for the job and joined at its end, for runs that paint
-// texts: each thread that paints keeps fonts of its own, which Qt frees when the thread ends
-// while the application is there, and a worker of the pool lives to the end of the process.
-template <class Run>
-void RunOnOwnThreads(std::size_t count, Run&& run, unsigned width = 0) {
-    detail::RunJob(count, run, width, &detail::RunWithOwnThreads);
 }
 
 }  // namespace ae

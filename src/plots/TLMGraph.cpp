@@ -14,6 +14,7 @@
 
 #include "diagrams/Binning.h"
 #include "base/ParallelRuns.h"
+#include "base/SweepGroup.h"
 #include "evaluation/ATestSetup.h"
 #include "selection/TCommonData.h"
 #include "shell/AOptions.h"
@@ -485,7 +486,7 @@ void TLMGraph::DrawFrames(QImage&, QPainter& p) {
 
 void TLMGraph::Redraw() {
     if (!PrepareRedraw()) return;
-    passThreads_ = ParallelWidth(kMaxPassThreads);
+    SetPassThreads(ParallelWidth(kMaxPassThreads));
     try {
         DrawImage();
     } catch (...) {
@@ -522,9 +523,9 @@ void TLMGraph::DrawImage() {
     DrawHolds(image, p);
 }
 
-unsigned TLMGraph::Splits(std::size_t records) const {
+unsigned TLMGraph::Splits(std::size_t records, bool light) const {
     const std::size_t least = std::max<std::size_t>(ctx_.minRangeRecords, 1);
-    return static_cast<unsigned>(std::clamp<std::size_t>(records / least, 1, passThreads_));
+    return static_cast<unsigned>(std::clamp<std::size_t>(records / least, 1, light ? lightRanges_ : passThreads_));
 }
 
 void TLMGraph::ApplyEventCount() {
@@ -609,16 +610,20 @@ bool RedrawPlotsTogether(const std::vector<TLMGraph*>& plots) {
     for (TLMGraph* g : todo)
         if (g->PrepareRedraw()) ready.push_back(g);
     // Every plot splits its passes over the cores: the plots take unequal times, and the
-    // threads of those that end early go to the others.
-    for (TLMGraph* g : ready) g->SetPassThreads(ParallelWidth(kMaxPassThreads));
+    // threads of those that end early go to the others. Light passes take the cores together
+    // in one sweep, split three times finer than the cores.
+    for (TLMGraph* g : ready)
+        g->SetPassThreads(ParallelWidth(kMaxPassThreads), 3 * ParallelWidth(kMaxPassThreads * ready.size()));
     // Only the views of channels and dependences draw the selection over the hits.
     const int view = ctx.options ? ctx.options->viewType : 1;
     const bool selectionPass = (view == 0 || view == 2) &&
                                std::any_of(ready.begin(), ready.end(), [](const TLMGraph* g) { return g->kind == kPointPlot; });
     if (selectionPass && ds && ds->IsLoaded() && NothingSelected(*ds))
         for (TLMGraph* g : ready) g->SetNothingSelected(true);
-    // The plots paint their texts: threads of their own (the passes inside go to the pool).
-    RunOnOwnThreads(ready.size(), [&](std::size_t i) { ready[i]->DrawImage(); });
+    // The plots paint their texts: threads of their own. When each plot's first pass is light,
+    // the passes are swept together (on the pool), a chunk of records at a time for every plot
+    // while it is in the core's cache; otherwise each runs alone.
+    RunSweepingTogether(ready.size(), ctx.sweepChunkRecords, [&](std::size_t i) { ready[i]->DrawImage(); });
     for (TLMGraph* g : ready) g->FinishRedraw();
     return true;
 }

@@ -98,8 +98,14 @@ public:
     bool PrepareRedraw();
     void DrawImage();
     void FinishRedraw();
-    // Threads a data pass of this plot may take (the page shares the cores among its plots).
-    void SetPassThreads(unsigned n) { passThreads_ = n < 1 ? 1 : n; }
+    // Threads a data pass of this plot may take (the page shares the cores among its plots),
+    // and ranges a light pass (one that reads hits faster than memory gives them) splits into
+    // at most, to share a sweep of the page's plots: more ranges than threads keep the
+    // threads of a sweep busy to its end.
+    void SetPassThreads(unsigned n, unsigned lightRanges = 0) {
+        passThreads_ = n < 1 ? 1 : n;
+        lightRanges_ = std::max(passThreads_, lightRanges);
+    }
     // Set for one redraw by the page when no hit of the data set is framed or grouped.
     void SetNothingSelected(bool on) { nothingSelected_ = on; }
 
@@ -155,11 +161,11 @@ protected:
     }
     void ApplyEventCount();
     // Ranges a pass over `records` records splits into.
-    unsigned Splits(std::size_t records) const;
+    unsigned Splits(std::size_t records, bool light = false) const;
 
     TPlotContext& ctx_;
     double scale_ = 1.0;
-    unsigned passThreads_ = 1;
+    unsigned passThreads_ = 1, lightRanges_ = 1;
     bool nothingSelected_ = false;
     bool passCounted_ = false;
     std::int32_t passEvents_ = 0;

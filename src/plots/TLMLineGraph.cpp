@@ -8,7 +8,7 @@
 #include <limits>
 #include <span>
 
-#include "base/ParallelRuns.h"
+#include "base/SweepGroup.h"
 #include "plots/HitFields.h"
 #include "evaluation/ATestSetup.h"
 #include "selection/EventScan.h"
@@ -236,18 +236,29 @@ void TLMLineGraph::ComputeBins() {
     // scan carries its state from hit to hit and keeps one range. Where the ranges' bins do
     // not add up exactly to those of one pass, one pass.
     const std::size_t used = static_cast<std::size_t>(filledCurves) * binCount;
-    // At most 64 MiB of bins for the ranges.
-    const auto parts = static_cast<unsigned>(std::min<std::size_t>(
-        events ? 1 : Splits(ds->RecordCount()), (std::size_t{64} << 20) / std::max<std::size_t>(used * sizeof(TBin), 1)));
+    // At most 64 MiB of bins for the ranges. A pass reading fields offers the sweep of the
+    // page's plots its ranges; one that works out each hit's values leaves it.
+    const std::size_t most = (std::size_t{64} << 20) / std::max<std::size_t>(used * sizeof(TBin), 1);
+    const auto parts = static_cast<unsigned>(std::min<std::size_t>(events ? 1 : Splits(ds->RecordCount()), most));
+    const auto swept = static_cast<unsigned>(std::min<std::size_t>(Splits(ds->RecordCount(), true), most));
+    if (!fields || parts <= 1) LeaveSweepGroup();
     bool merged = false;
     if (parts > 1) {
-        std::vector<std::vector<TBin>> partBins(parts);
+        std::vector<std::vector<TBin>> partBins;
         const auto recs = ds->Records();
-        RunInParallel(parts, [&](std::size_t i) {
-            partBins[i].assign(used, TBin{});
-            const std::size_t begin = recs.size() * i / parts, end = recs.size() * (i + 1) / parts;
-            run(recs.subspan(begin, end - begin), partBins[i].data());
-        });
+        SweepPass sweep;
+        sweep.items = recs.size();
+        sweep.parts = std::max(swept, parts);
+        sweep.aloneParts = parts;
+        sweep.prepare = [&](const RangeBounds& b) {
+            partBins.resize(b.size() - 1);
+            return true;
+        };
+        sweep.run = [&](std::size_t i, std::size_t first, std::size_t past) {
+            if (partBins[i].empty()) partBins[i].assign(used, TBin{});
+            run(recs.subspan(first, past - first), partBins[i].data());
+        };
+        SweepRanges(sweep);
         std::vector<const TBin*> views;
         for (const std::vector<TBin>& b : partBins) views.push_back(b.data());
         const bool whole = yp != kParTime && yp != kParFrequency && yp != kParParametric;

@@ -5,9 +5,11 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include "base/ParallelRuns.h"
+#include "base/SweepGroup.h"
 #include "base/Platform.h"
 #include "plots/HitFields.h"
 #include "evaluation/ATestSetup.h"
@@ -449,38 +451,54 @@ constexpr std::size_t kLayerBytes = std::size_t{64} << 20;
 // depends on the ranges before it: those wait, each range keeps the order of its points at
 // each pixel, and once the memos of the ranges are laid over in order, a waiting point is
 // drawn where the memo before its range differs, under the points of its range after it.
-// Only passes without the event scan split.
+// Only passes without the event scan split. A light pass (see TLMGraph::Splits) offers the
+// sweep of the page's plots `swept` ranges; any other leaves it.
 template <class Body>
-void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned parts, Body&& body) {
+void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned parts, unsigned swept, Body&& body) {
+    if (swept == 0) LeaveSweepGroup();
     const std::size_t w = static_cast<std::size_t>(m.width), h = static_cast<std::size_t>(m.height);
     const bool memo = m.size != 1;
     // The layers (with memos and orders) of a large image would cost more memory than the split gains.
     const std::size_t perRange = w * h * sizeof(QRgb) * (memo ? 3 : 1);
-    parts = static_cast<unsigned>(std::min<std::size_t>(parts, 1 + kLayerBytes / std::max<std::size_t>(perRange, 1)));
+    const std::size_t most = 1 + kLayerBytes / std::max<std::size_t>(perRange, 1);
+    parts = static_cast<unsigned>(std::min<std::size_t>(parts, most));
+    swept = static_cast<unsigned>(std::min<std::size_t>(std::max(swept, parts), most));
     if (parts <= 1) {
+        LeaveSweepGroup();
         body(recs, m);
         return;
     }
-    auto range = [&](std::size_t i) {
-        const std::size_t begin = recs.size() * i / parts, end = recs.size() * (i + 1) / parts;
-        return recs.subspan(begin, end - begin);
-    };
-    auto bands = [&](auto&& rowRun) {
-        RunInParallel(parts, [&](std::size_t band) {
-            for (std::size_t r = h * band / parts; r < h * (band + 1) / parts; ++r) rowRun(r);
+    auto bands = [&](std::size_t count, auto&& rowRun) {
+        RunInParallel(count, [&](std::size_t band) {
+            for (std::size_t r = h * band / count; r < h * (band + 1) / count; ++r) rowRun(r);
         });
     };
     // The layers (memos, orders) of the ranges after the first, index i - 1 for range i, in
     // one zero-filled block: in huge pages its first writes take few page faults.
     const std::size_t cells = w * h, perLayer = memo ? 3 : 1;
-    ZeroCells block((parts - 1) * perLayer * cells);
-    auto layerOf = [&](std::size_t k) { return block.data() + k * perLayer * cells; };
+    std::optional<ZeroCells> block;
+    auto layerOf = [&](std::size_t k) { return block->data() + k * perLayer * cells; };
     auto memoOf = [&](std::size_t k) { return layerOf(k) + cells; };
-    std::vector<std::vector<QRgb*>> layerRows(parts - 1);
-    std::vector<RangeLayer> later(memo ? parts - 1 : 0);
-    RunInParallel(parts, [&](std::size_t i) {
-        PointMap part = m;
-        if (i > 0) {
+    std::vector<std::vector<QRgb*>> layerRows;
+    std::vector<RangeLayer> later;
+    std::vector<PointMap> maps;  // of each range, once it has started
+    std::vector<std::uint8_t> started;
+    SweepPass sweep;
+    sweep.items = recs.size();
+    sweep.parts = swept;
+    sweep.aloneParts = parts;
+    sweep.prepare = [&](const RangeBounds& b) {
+        const std::size_t n = b.size() - 1;
+        block.emplace((n - 1) * perLayer * cells);
+        layerRows.resize(n - 1);
+        later.resize(memo ? n - 1 : 0);
+        maps.assign(n, m);
+        started.assign(n, 0);
+        return true;
+    };
+    sweep.run = [&](std::size_t i, std::size_t from, std::size_t to) {
+        PointMap& part = maps[i];
+        if (i > 0 && !started[i]) {
             QRgb* layer = layerOf(i - 1);  // no colour written: alpha 0
             std::vector<QRgb*>& rows = layerRows[i - 1];
             rows.resize(h);
@@ -493,12 +511,14 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
                 part.layer = &later[i - 1];
             }
         }
-        body(range(i), part);
-    });
+        started[i] = 1;
+        body(recs.subspan(from, to - from), part);
+    };
+    const std::size_t count = SweepRanges(sweep).size() - 1;
     if (memo) {
         // A waiting point of range i is drawn when the memo before its range differs at its
         // pixel: the memo of the last range before i that has a hit there, else range 0's.
-        RunInParallel(parts - 1, [&](std::size_t k) {
+        RunInParallel(count - 1, [&](std::size_t k) {
             for (const Deferred& d : later[k].deferred) {
                 std::uint32_t before = kNothing;
                 for (std::size_t j = k; j-- > 0 && before == kNothing;) before = memoOf(j)[d.pixel];
@@ -509,9 +529,9 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
             }
         });
     }
-    bands([&](std::size_t r) {
+    bands(count, [&](std::size_t r) {
         QRgb* out = m.rows[r];
-        for (std::size_t k = 0; k + 1 < parts; ++k) {
+        for (std::size_t k = 0; k + 1 < count; ++k) {
             const QRgb* in = layerOf(k) + r * w;
             for (std::size_t c = 0; c < w; ++c)
                 if (in[c]) out[c] = in[c];
@@ -528,56 +548,83 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
 // outside its band (time out of order) ends the bands: the image is as before and false is
 // returned, as when the records do not split into two bands or more; the memo is then clear.
 // Each band clears its columns of the memo and keeps those of the image on its own thread.
-bool RunBands(std::span<const LMShortHit> recs, const PointMap& m, unsigned parts, FieldPassFn pass,
+bool RunBands(std::span<const LMShortHit> recs, const PointMap& m, unsigned parts, unsigned swept, FieldPassFn pass,
               const FieldPassArgs& args) {
     const int w = m.width, h = m.height, reachL = ReachLeft(m.size), reachR = ReachRight(m.size);
     const TimeColumn column{args.x, m.xMin, m.xMax, m.x0, m.xs, m.left};
     auto columnAt = [&](std::size_t i) { return column(args.x.Raw(recs[i])); };
+    const std::size_t cells = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    std::atomic<bool> outOfBand{false};
+    // The first column of each band after the first, found with the bounds.
+    std::vector<int> starts;
+    std::vector<Band> bands;
+    std::vector<PointMap> maps;
+    std::vector<FieldPassArgs> passArgs;
+    SweepPass sweep;
+    sweep.items = recs.size();
+    sweep.parts = std::max(swept, parts);
+    sweep.aloneParts = parts;
     // Each band at least as wide as a point, so that what a point reaches past its band lies
     // in the next band.
-    std::vector<Band> bands(1);
-    for (unsigned k = 1; k < parts; ++k) {
-        const std::size_t at = recs.size() * k / parts;
-        const std::int64_t c = columnAt(at);
-        if (c == kBelow || c == kPast || c < bands.back().lo + m.size || c > w - m.size) continue;
-        std::size_t lo = bands.back().from, hi = at;  // the first record at column c or past it
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (columnAt(mid) >= c) hi = mid;
-            else lo = mid + 1;
+    sweep.adjust = [&](const RangeBounds& even) {
+        RangeBounds b{0};
+        starts.clear();
+        int lo = 0;
+        for (std::size_t k = 1; k + 1 < even.size(); ++k) {
+            const std::size_t at = even[k];
+            const std::int64_t c = columnAt(at);
+            if (c == kBelow || c == kPast || c < lo + m.size || c > w - m.size) continue;
+            std::size_t first = b.back(), past = at;  // the first record at column c or past it
+            while (first < past) {
+                const std::size_t mid = first + (past - first) / 2;
+                if (columnAt(mid) >= c) past = mid;
+                else first = mid + 1;
+            }
+            b.push_back(first);
+            lo = static_cast<int>(c);
+            starts.push_back(lo);
         }
-        bands.back().hi = static_cast<int>(c);
-        Band& next = bands.emplace_back();
-        next.from = lo, next.lo = static_cast<int>(c);
-    }
-    const std::size_t cells = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    if (bands.size() < 2) {
-        if (m.memo) std::fill_n(m.memo, cells, kNothing);
-        return false;
-    }
-    bands.back().hi = w;
-
-    std::atomic<bool> outOfBand{false};
-    RunInParallel(bands.size(), [&](std::size_t k) {
+        b.push_back(recs.size());
+        return b;
+    };
+    sweep.prepare = [&](const RangeBounds& b) {
+        if (b.size() < 3) {
+            if (m.memo) std::fill_n(m.memo, cells, kNothing);
+            return false;
+        }
+        bands.resize(b.size() - 1);
+        for (std::size_t k = 0; k < bands.size(); ++k) {
+            Band& band = bands[k];
+            band.from = b[k];
+            band.lo = k == 0 ? 0 : starts[k - 1];
+            band.hi = k + 1 < bands.size() ? starts[k] : w;
+        }
+        maps.assign(bands.size(), m);
+        passArgs.assign(bands.size(), args);
+        return true;
+    };
+    sweep.run = [&](std::size_t k, std::size_t from, std::size_t to) {
         Band& b = bands[k];
-        b.left.assign(static_cast<std::size_t>(h * reachL), 0);
-        b.right.assign(static_cast<std::size_t>(h * reachR), 0);
-        b.own.assign(static_cast<std::size_t>(h * reachR), 0);
-        const auto cols = static_cast<std::size_t>(b.hi - b.lo);
-        b.saved.reset(new QRgb[static_cast<std::size_t>(h) * cols]);
-        for (int r = 0; r < h; ++r) {
-            std::copy_n(m.rows[r] + b.lo, cols, b.saved.get() + static_cast<std::size_t>(r) * cols);
-            if (m.memo) std::fill_n(m.memo + static_cast<std::size_t>(r) * w + b.lo, cols, kNothing);
+        PointMap& pm = maps[k];
+        FieldPassArgs& a = passArgs[k];
+        if (!pm.band) {
+            b.left.assign(static_cast<std::size_t>(h * reachL), 0);
+            b.right.assign(static_cast<std::size_t>(h * reachR), 0);
+            b.own.assign(static_cast<std::size_t>(h * reachR), 0);
+            const auto cols = static_cast<std::size_t>(b.hi - b.lo);
+            b.saved.reset(new QRgb[static_cast<std::size_t>(h) * cols]);
+            for (int r = 0; r < h; ++r) {
+                std::copy_n(m.rows[r] + b.lo, cols, b.saved.get() + static_cast<std::size_t>(r) * cols);
+                if (m.memo) std::fill_n(m.memo + static_cast<std::size_t>(r) * w + b.lo, cols, kNothing);
+            }
+            pm.band = &b;
+            a.outOfBand = &outOfBand;
+            a.bandLo = k == 0 ? kBelow : b.lo;
+            a.bandHi = k + 1 == bands.size() ? kPast : b.hi;
         }
-        const std::size_t end = k + 1 < bands.size() ? bands[k + 1].from : recs.size();
-        PointMap pm = m;
-        pm.band = &b;
-        FieldPassArgs a = args;
-        a.outOfBand = &outOfBand;
-        a.bandLo = k == 0 ? kBelow : b.lo;
-        a.bandHi = k + 1 == bands.size() ? kPast : b.hi;
-        pass(recs.subspan(b.from, end - b.from), pm, a);
-    });
+        pass(recs.subspan(from, to - from), pm, a);
+    };
+    if (SweepRanges(sweep).empty()) return false;
     if (outOfBand) {
         for (const Band& b : bands) {
             const auto cols = static_cast<std::size_t>(b.hi - b.lo);
@@ -617,7 +664,7 @@ void TLMPointGraph::DrawDeletedPass(QImage& img) {
     const bool window = o && o->timeWindowOn;
     const double from = window ? o->timeFrom : 0, to = window ? o->timeTo : 0;
     const auto xp = static_cast<std::uint32_t>(xParam), yp = static_cast<std::uint32_t>(yParam);
-    RunRanges(ds->Records(), m, Splits(ds->RecordCount()), [&](std::span<const LMShortHit> recs, const PointMap& pm) {
+    RunRanges(ds->Records(), m, Splits(ds->RecordCount()), 0, [&](std::span<const LMShortHit> recs, const PointMap& pm) {
         for (const LMShortHit& h : recs) {
             if (!h.IsDeleted() || h.kind != kHit) continue;
             if (h.channel < 1 || h.channel > kMaxChannel) continue;
@@ -710,8 +757,11 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
     const bool byteRows = fields && fieldArgs.y.kind == kFieldWhole && fieldArgs.y.mask <= 0xFFu;
     const FieldPassFn fieldPass =
         FieldPassFor(fieldArgs.x.kind, byteRows ? kFieldRowTable : fieldArgs.y.kind, xLog, yLog);
-    // The event scan carries its state from hit to hit: one range then.
+    // The event scan carries its state from hit to hit: one range then. Fields on linear axes
+    // are read faster than memory gives them: those passes share the sweep.
+    const bool light = fields && !events && !window && !xLog && !yLog;
     const unsigned parts = events ? 1 : Splits(ds->RecordCount());
+    const unsigned swept = light ? Splits(ds->RecordCount(), true) : 0;
     // Hits on a time axis split by columns; the bands clear the memo.
     const bool byColumns =
         fields && !events && !window && fieldArgs.x.kind == kFieldSeconds && !xLog && xScale > 0 && parts > 1;
@@ -731,8 +781,8 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
         }
         fieldArgs.yRows = yRows.data();
     }
-    if (byColumns && RunBands(ds->Records(), m, parts, fieldPass, fieldArgs)) return;
-    RunRanges(ds->Records(), m, parts, [&](std::span<const LMShortHit> recs, const PointMap& pm) {
+    if (byColumns && RunBands(ds->Records(), m, parts, swept, fieldPass, fieldArgs)) return;
+    RunRanges(ds->Records(), m, parts, swept, [&](std::span<const LMShortHit> recs, const PointMap& pm) {
         if (fields && !events && !window) fieldPass(recs, pm, fieldArgs);
         else if (events || window || convert) pass.template operator()<true>(recs, pm);
         else pass.template operator()<false>(recs, pm);
@@ -777,7 +827,7 @@ void TLMPointGraph::DrawSelectionPass(QImage& img) {
             pm.Put(HitValue(h, xp), HitValue(h, yp), colour);
         }
     };
-    RunRanges(ds->Records(), m, events ? 1 : Splits(ds->RecordCount()), pass);
+    RunRanges(ds->Records(), m, events ? 1 : Splits(ds->RecordCount()), 0, pass);
 }
 
 void TLMPointGraph::DrawData(QImage& img, QPainter&) {

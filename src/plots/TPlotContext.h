@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/AAnalysisDoc.h"
+#include "datafiles/LMShortHit.h"
 
 namespace ae {
 
@@ -25,6 +26,9 @@ struct TPlotContext {
     int gridRows = 1;
     // A data pass splits into ranges of at least this many records, one thread each.
     std::size_t minRangeRecords = std::size_t{1} << 18;
+    // Passes of a page's plots swept together take this many records at a time (256 KiB of
+    // them, which the core's cache holds for all the passes).
+    std::size_t sweepChunkRecords = (std::size_t{256} << 10) / sizeof(LMShortHit);
 
     std::function<void(const std::string&)> showStatus;  // status-bar panel 0
     std::function<void()> pagePainted;                   // a page or a plot was redrawn on screen

@@ -1,6 +1,7 @@
 // Runs of a job on the worker pool: each run once, the first failure rethrown, jobs inside
 // runs and jobs from several threads at once.
 #include "base/ParallelRuns.h"
+#include "base/SweepGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 namespace ae {
 namespace {
 
-// The pool's runs and those on threads of their own keep the same rules.
+// The pool's runs and the jobs on threads of their own keep the same rules.
 TEST(ParallelRuns, EveryRunOnceAndTheFirstFailureRethrown) {
     const auto check = [](const char* name, auto&& runInParallel) {
         SCOPED_TRACE(name);
@@ -40,7 +41,7 @@ TEST(ParallelRuns, EveryRunOnceAndTheFirstFailureRethrown) {
         EXPECT_EQ(first, "3");
     };
     check("pool", [](std::size_t n, auto&& run, unsigned w) { RunInParallel(n, run, w); });
-    check("own threads", [](std::size_t n, auto&& run, unsigned w) { RunOnOwnThreads(n, run, w); });
+    check("own threads", [](std::size_t n, auto&& run, unsigned) { RunSweepingTogether(n, 16, run); });
 }
 
 // Plots run their passes in parallel from runs of the page's job, and a window and a command

@@ -269,19 +269,23 @@ private slots:
         QTest::addColumn<int>("pointSize");
         QTest::addColumn<bool>("marked");
         QTest::addColumn<int>("order");
-        QTest::newRow("channels") << 0 << false << 1 << true << +kInOrder;
-        QTest::newRow("channels, nothing framed") << 0 << false << 1 << false << +kInOrder;
-        QTest::newRow("amount") << 1 << false << 1 << true << +kInOrder;
-        QTest::newRow("dependences, events") << 2 << true << 1 << true << +kInOrder;
-        QTest::newRow("channels, large points") << 0 << false << 3 << true << +kInOrder;
-        QTest::newRow("amount, points of two") << 1 << false << 2 << true << +kInOrder;
-        QTest::newRow("channels, points of ten, nothing framed") << 0 << false << 10 << false << +kInOrder;
-        QTest::newRow("dependences, events, large points") << 2 << true << 3 << true << +kInOrder;
-        QTest::newRow("out of time order") << 1 << false << 1 << true << +kSomeBack;
-        QTest::newRow("out of time order, points of two") << 0 << false << 2 << true << +kSomeBack;
-        QTest::newRow("bursts, points of two") << 0 << false << 2 << true << +kBursts;
-        QTest::newRow("bursts, points of ten") << 1 << false << 10 << false << +kBursts;
-        QTest::newRow("bursts a pixel apart, points of ten") << 0 << false << 10 << true << +kCloseBursts;
+        QTest::addColumn<bool>("deleted");  // shown: the first pass is not light
+        QTest::newRow("channels") << 0 << false << 1 << true << +kInOrder << true;
+        QTest::newRow("channels, nothing framed") << 0 << false << 1 << false << +kInOrder << true;
+        QTest::newRow("amount") << 1 << false << 1 << true << +kInOrder << true;
+        QTest::newRow("dependences, events") << 2 << true << 1 << true << +kInOrder << true;
+        QTest::newRow("channels, large points") << 0 << false << 3 << true << +kInOrder << true;
+        QTest::newRow("amount, points of two") << 1 << false << 2 << true << +kInOrder << true;
+        QTest::newRow("channels, points of ten, nothing framed") << 0 << false << 10 << false << +kInOrder << true;
+        QTest::newRow("dependences, events, large points") << 2 << true << 3 << true << +kInOrder << true;
+        QTest::newRow("out of time order") << 1 << false << 1 << true << +kSomeBack << false;
+        QTest::newRow("out of time order, points of two") << 0 << false << 2 << true << +kSomeBack << false;
+        QTest::newRow("bursts, points of two") << 0 << false << 2 << true << +kBursts << false;
+        QTest::newRow("bursts, points of ten") << 1 << false << 10 << false << +kBursts << false;
+        QTest::newRow("bursts a pixel apart, points of ten") << 0 << false << 10 << true << +kCloseBursts << false;
+        // Every first pass light: swept together.
+        QTest::newRow("amount, swept") << 1 << false << 1 << true << +kInOrder << false;
+        QTest::newRow("channels, points of three, swept") << 0 << false << 3 << true << +kInOrder << false;
     }
     void drawnTogetherAsOneByOne() {
         QFETCH(int, viewType);
@@ -289,11 +293,12 @@ private slots:
         QFETCH(int, pointSize);
         QFETCH(bool, marked);
         QFETCH(int, order);
+        QFETCH(bool, deleted);
         PagesRig rig;
         rig.options.viewType = viewType;
         rig.options.eventView = events;
         rig.options.shadowHits = true;
-        rig.options.showDeleted = order == kInOrder;  // else the main pass is the first
+        rig.options.showDeleted = deleted;
         rig.options.showParamData = true;
         rig.options.SetPointSize(pointSize);
         rig.options.startUpGraph = 2;
@@ -339,6 +344,7 @@ private slots:
         TPlotContext& ctx = rig.pages.Context();
         for (TLMTabSheet* sheet : sheets) {
             ctx.minRangeRecords = 100;
+            ctx.sweepChunkRecords = 7;  // ranges of several chunks
             rig.common.redrawAll = true;
             rig.doc.DataSet().eventCount = -1;
             std::string error;
