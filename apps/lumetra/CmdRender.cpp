@@ -84,6 +84,8 @@ void RunRender(const RenderArgs& a, Context& ctx) {
         throw CliError(std::string("The page painter is of version ") + painter.version + ", the program of " +
                        AE_RENDER_VERSION);
     painter.paint(job);
+    if (job.writing.joinable()) job.writing.join();
+    if (!job.writeError.empty()) throw CliError(job.writeError);
 }
 
 const CommandRegistration reg{70, [](CLI::App& app, Context& ctx) {

@@ -5,6 +5,7 @@
 // loads, then paints, encodes and writes the page.
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Lumetra.h"
@@ -38,7 +39,9 @@ struct RenderArgs {
 };
 
 // What the painter gets: the checked arguments, the page size, the test setup, and the data
-// set of the load that is running, handed over (or its error rethrown) by `takeLoaded`.
+// set of the load that is running, handed over (or its error rethrown) by `takeLoaded`. The
+// painter may leave the page's file being written on `writing` while it tears down its pages
+// and the data set; a message in `writeError` once it has ended is the command's error.
 struct RenderJob {
     const RenderArgs& args;
     Context& ctx;
@@ -46,6 +49,8 @@ struct RenderJob {
     int height = 0;
     ATestSetup setup{};
     std::function<void(LMDataSet&)> takeLoaded{};
+    std::string writeError{};
+    std::jthread writing{};  // joined first when the job ends
 };
 
 // The painter and the version it was built for; a painter of another version is refused.

@@ -16,6 +16,7 @@
 #include "RenderJob.h"
 #include "analysis/AAnalysisDoc.h"
 #include "base/AtomicFile.h"
+#include "base/ThreadCrew.h"
 #include "datafiles/LMDataSet.h"
 #include "evaluation/ATestStat.h"
 #include "evaluation/ui/ZipChart.h"
@@ -79,10 +80,16 @@ void WarmUpFonts() {
     p.drawText(0, 12, QStringLiteral("0123456789 AE Hits"));
 }
 
-void WritePng(const QImage& img, const std::string& path) {
-    const std::string png = EncodePng(img);
+std::string PngOf(const QImage& img) {
+    std::string png = EncodePng(img);
     if (png.empty()) throw CliError("The image cannot be encoded as PNG");
-    if (!WriteFileAtomically(path, png)) throw CliError("The image cannot be written to " + path);
+    return png;
+}
+
+std::string WriteError(const std::string& path) { return "The image cannot be written to " + path; }
+
+void WritePng(const QImage& img, const std::string& path) {
+    if (!WriteFileAtomically(path, PngOf(img))) throw CliError(WriteError(path));
 }
 
 // The statistics window's ZIP chart for the document's frames, channels, event view and setup;
@@ -134,6 +141,11 @@ void PaintRender(RenderJob& job) {
     SetPerfLogEcho(false);
     TLMPageControl pages(nullptr, doc);
     WarmUpFonts();
+    // Threads to draw the plots of a page of up to six with, their fonts loaded while the file
+    // loads (ended before the application).
+    constexpr unsigned kPlotThreads = 5;
+    ThreadCrew crew(kPlotThreads, WarmUpFonts);
+    pages.Context().textThreads = &crew;
     // The page image, made and its memory touched while the file loads.
     QImage page;
     const bool loaded = doc.Open(a.file, [&](LMDataSet& ds) {
@@ -161,7 +173,15 @@ void PaintRender(RenderJob& job) {
     if (!error.empty()) throw CliError(error);
     if (a.axes) PrintAxes(sheet, ctx.out);
     if (a.png.empty()) return;
-    WritePng(page, a.png);
+    // Written (and made durable) while the pages, the data set and the application end.
+    job.writing = std::jthread([&job, png = PngOf(page)] {
+        bool written = false;
+        try {
+            written = WriteFileAtomically(job.args.png, png);
+        } catch (...) {  // memory exhaustion
+        }
+        if (!written) job.writeError = WriteError(job.args.png);
+    });
 }
 
 // Linked into a program, or run when the module is loaded.

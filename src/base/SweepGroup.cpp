@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/ParallelRuns.h"
+#include "base/ThreadCrew.h"
 
 namespace ae {
 
@@ -175,7 +176,8 @@ void LeaveSweepGroup() {
     if (SweepGroup* group = std::exchange(tGroup, nullptr)) group->Leave();
 }
 
-void RunSweepingTogether(std::size_t count, std::size_t chunk, const std::function<void(std::size_t)>& job) {
+void RunSweepingTogether(std::size_t count, std::size_t chunk, const std::function<void(std::size_t)>& job,
+                         ThreadCrew* crew) {
     std::vector<std::exception_ptr> failed(count);
     auto plain = [&](std::size_t i) {
         try {
@@ -197,9 +199,15 @@ void RunSweepingTogether(std::size_t count, std::size_t chunk, const std::functi
         // The threads wait until all are started: a job without a thread of its own is no
         // member, and the group must not wait for it.
         std::latch started(1);
+        std::size_t onCrew = crew ? std::min(count - 1, crew->Size()) : 0;
+        if (onCrew > 0 && !crew->Start(onCrew, [&](std::size_t t) {
+                started.wait();
+                member(t + 1);
+            }))
+            onCrew = 0;
         std::vector<std::jthread> threads;
-        threads.reserve(count - 1);
-        for (std::size_t i = 1; i < count; ++i) {
+        threads.reserve(count - 1 - onCrew);
+        for (std::size_t i = onCrew + 1; i < count; ++i) {
             try {
                 threads.emplace_back([&, i] {
                     started.wait();
@@ -209,12 +217,13 @@ void RunSweepingTogether(std::size_t count, std::size_t chunk, const std::functi
                 break;
             }
         }
-        const std::size_t members = threads.size() + 1;
+        const std::size_t members = 1 + onCrew + threads.size();
         if (members < count) group.Shrink(count - members);
         started.count_down();
         member(0);
         for (std::size_t i = members; i < count; ++i) plain(i);
         threads.clear();
+        if (onCrew > 0) crew->Wait();
     }
     for (const std::exception_ptr& e : failed)
         if (e) std::rethrow_exception(e);

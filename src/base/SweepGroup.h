@@ -10,6 +10,8 @@
 
 namespace ae {
 
+class ThreadCrew;
+
 // Bounds of a split pass: 0 = b[0] <= b[1] <= ... <= b[k] = items; range i is [b[i], b[i+1]).
 using RangeBounds = std::vector<std::size_t>;
 
@@ -50,6 +52,9 @@ void LeaveSweepGroup();
 // first, and all but the first with bounds of their own, run alone; so do the later passes of
 // a member. `chunk`: items a sweep hands to each pass at a time. The first job to fail (the
 // lowest i) has its exception rethrown once all have ended.
-void RunSweepingTogether(std::size_t count, std::size_t chunk, const std::function<void(std::size_t)>& job);
+// Jobs after the first go to the threads of `crew` while it has them (and is not at other
+// work), the rest to threads started for the call.
+void RunSweepingTogether(std::size_t count, std::size_t chunk, const std::function<void(std::size_t)>& job,
+                         ThreadCrew* crew = nullptr);
 
 }  // namespace ae

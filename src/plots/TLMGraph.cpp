@@ -623,7 +623,8 @@ bool RedrawPlotsTogether(const std::vector<TLMGraph*>& plots) {
     // The plots paint their texts: threads of their own. When each plot's first pass is light,
     // the passes are swept together (on the pool), a chunk of records at a time for every plot
     // while it is in the core's cache; otherwise each runs alone.
-    RunSweepingTogether(ready.size(), ctx.sweepChunkRecords, [&](std::size_t i) { ready[i]->DrawImage(); });
+    RunSweepingTogether(ready.size(), ctx.sweepChunkRecords, [&](std::size_t i) { ready[i]->DrawImage(); },
+                        ctx.textThreads);
     for (TLMGraph* g : ready) g->FinishRedraw();
     return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/AAnalysisDoc.h"
+#include "base/ThreadCrew.h"
 #include "datafiles/LMShortHit.h"
 
 namespace ae {
@@ -29,6 +30,9 @@ struct TPlotContext {
     // Passes of a page's plots swept together take this many records at a time (256 KiB of
     // them, which the core's cache holds for all the passes).
     std::size_t sweepChunkRecords = (std::size_t{256} << 10) / sizeof(LMShortHit);
+    // Threads kept to draw the plots of a page together (threads started for each drawing
+    // without).
+    ThreadCrew* textThreads = nullptr;
 
     std::function<void(const std::string&)> showStatus;  // status-bar panel 0
     std::function<void()> pagePainted;                   // a page or a plot was redrawn on screen

@@ -2,11 +2,14 @@
 // item once for every pass, each range in order on one thread, the bounds agreed, the
 // failures kept to their pass, and no member left waiting.
 #include "base/SweepGroup.h"
+#include "base/ThreadCrew.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -228,6 +231,54 @@ TEST(SweepGroup, OwnBoundsOfOneRangeRunAlone) {
     EXPECT_EQ(got[1], (RangeBounds{0, kItems}));
     EXPECT_EQ(got[2], EvenBounds(kItems, 4));
     for (const auto& s : seen) s->ExpectComplete();
+}
+
+
+// A crew's threads are set up once and take the jobs after the first, drawing after drawing;
+// a crew at other work leaves the jobs to threads of their own.
+TEST(ThreadCrew, TakesTheJobsAfterTheFirst) {
+    std::mutex m;
+    std::set<std::thread::id> crewThreads;
+    {
+        ThreadCrew crew(3, [&] {
+            const std::lock_guard lock(m);
+            crewThreads.insert(std::this_thread::get_id());
+        });
+        ASSERT_EQ(crew.Size(), 3u);
+        for (int round = 0; round < 3; ++round) {
+            constexpr std::size_t kItems = 900;
+            std::vector<std::unique_ptr<Seen>> seen;
+            for (int j = 0; j < 5; ++j) seen.push_back(std::make_unique<Seen>(kItems));
+            std::vector<std::thread::id> ran(5);
+            RunSweepingTogether(5, 10, [&](std::size_t j) {
+                ran[j] = std::this_thread::get_id();
+                SweepRanges(seen[j]->Pass(4));
+            }, &crew);
+            const std::lock_guard lock(m);
+            EXPECT_EQ(crewThreads.size(), 3u);  // set up once each
+            EXPECT_EQ(ran[0], std::this_thread::get_id());
+            for (std::size_t j = 1; j < 4; ++j) EXPECT_TRUE(crewThreads.count(ran[j])) << j;
+            EXPECT_FALSE(crewThreads.count(ran[4]));
+            for (std::size_t j = 0; j < 5; ++j) {
+                seen[j]->ExpectComplete();
+                EXPECT_EQ(seen[j]->thread, seen[0]->thread);  // swept together
+            }
+        }
+        // Busy: the jobs go to threads of their own.
+        std::atomic<bool> release{false};
+        ASSERT_TRUE(crew.Start(1, [&](std::size_t) {
+            while (!release) std::this_thread::yield();
+        }));
+        EXPECT_FALSE(crew.Start(1, [](std::size_t) {}));
+        std::vector<std::thread::id> ran(3);
+        RunSweepingTogether(3, 10, [&](std::size_t j) { ran[j] = std::this_thread::get_id(); }, &crew);
+        {
+            const std::lock_guard lock(m);
+            for (std::size_t j = 1; j < 3; ++j) EXPECT_FALSE(crewThreads.count(ran[j]));
+        }
+        release = true;
+        crew.Wait();
+    }  // the crew ends and joins its threads
 }
 
 }  // namespace

@@ -114,6 +114,18 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"BadChannels", {"--frame", "Time:0:9,Amplitude:0:100", "--channels", "0-3"}, "", "0"}),
     test::CaseName);
 
+// The page's file is written while the painter ends: a write that fails is still the
+// command's one error.
+TEST(RenderWrite, PngThatCannotBeWrittenFailsTheCommand) {
+    SetLanguageFile(kLangFileEnglish);
+    test::TempDir dir;
+    const std::string png = dir.File("none/page.png");
+    const CliRun r = Render({kSamples + "/demo_disp.dta", "--png", png});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "The image cannot be written to " + png + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("none")));
+}
+
 // The time axes of every time plot, from the --axes lines of the built-in pages.
 std::set<std::string> TimeAxes(const std::string& out) {
     std::set<std::string> axes;
