@@ -70,16 +70,6 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& t
     if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
-// The fonts of the plot texts found and loaded (the first text drawn pays for it).
-void WarmUpFonts() {
-    QImage probe(64, 16, QImage::Format_RGB32);
-    QPainter p(&probe);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSizeF(8);
-    p.setFont(f);
-    p.drawText(0, 12, QStringLiteral("0123456789 AE Hits"));
-}
-
 std::string PngOf(const QImage& img) {
     std::string png = EncodePng(img);
     if (png.empty()) throw CliError("The image cannot be encoded as PNG");
@@ -140,11 +130,11 @@ void PaintRender(RenderJob& job) {
     const std::unique_ptr<QApplication> app = EnsureApplication();  // outlives the pages below
     SetPerfLogEcho(false);
     TLMPageControl pages(nullptr, doc);
-    WarmUpFonts();
+    LoadPlotFont();
     // Threads to draw the plots of a page of up to six with, their fonts loaded while the file
     // loads (ended before the application).
     constexpr unsigned kPlotThreads = 5;
-    ThreadCrew crew(kPlotThreads, WarmUpFonts);
+    ThreadCrew crew(kPlotThreads, LoadPlotFont);
     pages.Context().textThreads = &crew;
     // The page image, made and its memory touched while the file loads.
     QImage page;

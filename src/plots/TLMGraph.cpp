@@ -210,11 +210,24 @@ LMDataSet* TLMGraph::Data() const {
     return ds && ds->IsLoaded() && ds->RecordCount() > 0 ? ds : nullptr;
 }
 
-void TLMGraph::SetFont(QPainter& p) const {
+namespace {
+
+QFont PlotFont() {
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSizeF(8);
-    p.setFont(f);
+    return f;
 }
+
+}  // namespace
+
+void LoadPlotFont() {
+    QImage probe(64, 16, QImage::Format_RGB32);
+    QPainter p(&probe);
+    p.setFont(PlotFont());
+    p.drawText(0, 12, QStringLiteral("0123456789 AE Hits"));
+}
+
+void TLMGraph::SetFont(QPainter& p) const { p.setFont(PlotFont()); }
 
 void TLMGraph::TextOut(QPainter& p, int x, int y, const std::string& text) {
     const QString s = QString::fromStdString(text);

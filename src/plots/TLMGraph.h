@@ -182,6 +182,9 @@ void RedrawPlots(const std::vector<TLMGraph*>& plots, TLMGraph** failed = nullpt
 // The same when they can be drawn on several threads (more than one to redraw, and no data
 // pass can fail); false, with nothing done, otherwise.
 bool RedrawPlotsTogether(const std::vector<TLMGraph*>& plots);
+// The font of the plot texts found and loaded for the calling thread (the first text a thread
+// draws pays for it): the set-up of the threads kept to draw plots (TPlotContext::textThreads).
+void LoadPlotFont();
 
 // The program's one rubber band.
 struct TRubberBand {
