@@ -548,8 +548,10 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
 // outside its band (time out of order) ends the bands: the image is as before and false is
 // returned, as when the records do not split into two bands or more; the memo is then clear.
 // Each band clears its columns of the memo and keeps those of the image on its own thread.
+// A light pass offers the sweep of the page's plots `swept` ranges (its bands come from them).
 bool RunBands(std::span<const LMShortHit> recs, const PointMap& m, unsigned parts, unsigned swept, FieldPassFn pass,
               const FieldPassArgs& args) {
+    if (swept == 0) LeaveSweepGroup();
     const int w = m.width, h = m.height, reachL = ReachLeft(m.size), reachR = ReachRight(m.size);
     const TimeColumn column{args.x, m.xMin, m.xMax, m.x0, m.xs, m.left};
     auto columnAt = [&](std::size_t i) { return column(args.x.Raw(recs[i])); };
