@@ -75,12 +75,11 @@ public:
     }
 
 private:
+    // Called with the lock held, which the choice keeps: the members that wait read what it
+    // marks.
     void Sweep(std::unique_lock<std::mutex>& lock) {
         started_ = true;
-        const std::vector<Share*> shares = shares_;
-        lock.unlock();
-        std::vector<Share*> swept = Choose(shares);
-        lock.lock();
+        const std::vector<Share*> swept = Choose(shares_);
         changed_.notify_all();  // those to run alone go now
         lock.unlock();
         Run(swept);
