@@ -103,4 +103,3 @@ void RunWithWorkers(ParallelJob& job, unsigned helpers) {
 }
 
 }  // namespace ae::detail
-

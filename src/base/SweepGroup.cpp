@@ -29,7 +29,7 @@ void RunWhole(const SweepPass& pass, const RangeBounds& b) {
 }
 
 RangeBounds RunAlone(const SweepPass& pass) {
-    RangeBounds b = EvenBounds(pass.items, pass.aloneParts ? pass.aloneParts : pass.parts);
+    RangeBounds b = EvenBounds(pass.items, pass.parts);
     if (pass.adjust) b = pass.adjust(b);
     if (pass.prepare && !pass.prepare(b)) return {};
     RunWhole(pass, b);
@@ -98,10 +98,10 @@ private:
         std::vector<Share*> fit;
         for (Share* s : shares) {
             const SweepPass& p = *s->pass;
-            s->alone = p.items != lp.items || p.parts != lp.parts || p.parts < 2 || (p.adjust && s != lead);
+            s->alone = p.items != lp.items || p.sweptParts != lp.sweptParts || (p.adjust && s != lead);
             if (!s->alone) fit.push_back(s);
         }
-        RangeBounds bounds = EvenBounds(lp.items, lp.parts);
+        RangeBounds bounds = EvenBounds(lp.items, lp.sweptParts);
         if (!lead->alone && lp.adjust) {
             try {
                 RangeBounds own = lp.adjust(bounds);
@@ -159,7 +159,7 @@ thread_local SweepGroup* tGroup = nullptr;
 }  // namespace
 
 RangeBounds SweepRanges(const SweepPass& pass) {
-    if (pass.parts < 2) LeaveSweepGroup();  // nothing to share: the others need not wait
+    if (pass.sweptParts < 2) LeaveSweepGroup();
     SweepGroup* group = std::exchange(tGroup, nullptr);
     if (!group) return RunAlone(pass);
     Share s;

@@ -20,8 +20,10 @@ RangeBounds EvenBounds(std::size_t items, unsigned parts);
 
 struct SweepPass {
     std::size_t items = 0;
-    unsigned parts = 1;       // in a sweep
-    unsigned aloneParts = 0;  // when the pass runs alone (0: `parts`)
+    unsigned parts = 1;  // when the pass runs alone
+    // In the sweep of a group; below 2 the pass is not to be swept, and its member leaves the
+    // group (so that the others do not wait for the pass to end).
+    unsigned sweptParts = 0;
     // The bounds the pass needs, made from the even ones, ranges dropped or moved (null: the
     // even ones).
     std::function<RangeBounds(const RangeBounds&)> adjust;
@@ -38,8 +40,8 @@ struct SweepPass {
 // share of the group's sweep: it waits until the sweep is done.
 RangeBounds SweepRanges(const SweepPass& pass);
 
-// A member about to run a pass that is not to be swept leaves its group first (so that the
-// others do not wait for the pass to end). Nothing on a thread that is no member.
+// A member about to run a pass that does not go through SweepRanges leaves its group first.
+// Nothing on a thread that is no member.
 void LeaveSweepGroup();
 
 // Runs job(i) for i < count, each on a thread of its own (the caller's among them) that ends

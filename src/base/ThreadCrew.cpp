@@ -28,8 +28,7 @@ ThreadCrew::~ThreadCrew() {
 bool ThreadCrew::Start(std::size_t count, std::function<void(std::size_t)> task) {
     {
         const std::lock_guard lock(mutex_);
-        if (busy_ || count > threads_.size()) return false;
-        busy_ = count > 0;
+        if (task_ || !task || count > threads_.size()) return false;
         task_ = std::move(task);
         count_ = count;
         running_ = count;
@@ -42,7 +41,6 @@ bool ThreadCrew::Start(std::size_t count, std::function<void(std::size_t)> task)
 void ThreadCrew::Wait() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return running_ == 0; });
-    busy_ = false;
     task_ = nullptr;
 }
 

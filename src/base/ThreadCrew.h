@@ -22,7 +22,7 @@ public:
 
     std::size_t Size() const { return threads_.size(); }
     // Hands task(t) to thread t for t < count (at most Size()) and returns; false, with nothing
-    // handed, while the crew is at other tasks. A task must not throw.
+    // handed, while the crew is at other tasks (from a Start to its Wait). A task must not throw.
     bool Start(std::size_t count, std::function<void(std::size_t)> task);
     // Returns once the tasks handed have ended.
     void Wait();
@@ -32,9 +32,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::function<void(std::size_t)> task_;
+    std::function<void(std::size_t)> task_;  // set while the crew is at work
     std::size_t count_ = 0, round_ = 0, running_ = 0;
-    bool busy_ = false, ending_ = false;
+    bool ending_ = false;
     std::vector<std::jthread> threads_;
 };
 

@@ -237,19 +237,17 @@ void TLMLineGraph::ComputeBins() {
     // not add up exactly to those of one pass, one pass.
     const std::size_t used = static_cast<std::size_t>(filledCurves) * binCount;
     // At most 64 MiB of bins for the ranges. A pass reading fields offers the sweep of the
-    // page's plots its ranges; one that works out each hit's values leaves it.
+    // page's plots its ranges; one that works out each hit's values is not swept.
     const std::size_t most = (std::size_t{64} << 20) / std::max<std::size_t>(used * sizeof(TBin), 1);
     const auto parts = static_cast<unsigned>(std::min<std::size_t>(events ? 1 : Splits(ds->RecordCount()), most));
-    const auto swept = static_cast<unsigned>(std::min<std::size_t>(Splits(ds->RecordCount(), true), most));
-    if (!fields || parts <= 1) LeaveSweepGroup();
     bool merged = false;
     if (parts > 1) {
         std::vector<std::vector<TBin>> partBins;
         const auto recs = ds->Records();
         SweepPass sweep;
         sweep.items = recs.size();
-        sweep.parts = std::max(swept, parts);
-        sweep.aloneParts = parts;
+        sweep.parts = parts;
+        if (fields) sweep.sweptParts = static_cast<unsigned>(std::min<std::size_t>(Splits(ds->RecordCount(), true), most));
         sweep.prepare = [&](const RangeBounds& b) {
             partBins.resize(b.size() - 1);
             return true;
@@ -264,6 +262,8 @@ void TLMLineGraph::ComputeBins() {
         const bool whole = yp != kParTime && yp != kParFrequency && yp != kParParametric;
         merged = MergeBinParts(bins.data(), views, used, sumType, whole);
         if (!merged) std::fill(bins.begin(), bins.end(), TBin{});
+    } else {
+        LeaveSweepGroup();
     }
     if (!merged) run(ds->Records(), bins.data());
 

@@ -452,17 +452,16 @@ constexpr std::size_t kLayerBytes = std::size_t{64} << 20;
 // each pixel, and once the memos of the ranges are laid over in order, a waiting point is
 // drawn where the memo before its range differs, under the points of its range after it.
 // Only passes without the event scan split. A light pass (see TLMGraph::Splits) offers the
-// sweep of the page's plots `swept` ranges; any other leaves it.
+// sweep of the page's plots `swept` ranges; any other (0) is not swept.
 template <class Body>
 void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned parts, unsigned swept, Body&& body) {
-    if (swept == 0) LeaveSweepGroup();
     const std::size_t w = static_cast<std::size_t>(m.width), h = static_cast<std::size_t>(m.height);
     const bool memo = m.size != 1;
     // The layers (with memos and orders) of a large image would cost more memory than the split gains.
     const std::size_t perRange = w * h * sizeof(QRgb) * (memo ? 3 : 1);
     const std::size_t most = 1 + kLayerBytes / std::max<std::size_t>(perRange, 1);
     parts = static_cast<unsigned>(std::min<std::size_t>(parts, most));
-    swept = static_cast<unsigned>(std::min<std::size_t>(std::max(swept, parts), most));
+    swept = static_cast<unsigned>(std::min<std::size_t>(swept, most));
     if (parts <= 1) {
         LeaveSweepGroup();
         body(recs, m);
@@ -481,24 +480,22 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
     auto memoOf = [&](std::size_t k) { return layerOf(k) + cells; };
     std::vector<std::vector<QRgb*>> layerRows;
     std::vector<RangeLayer> later;
-    std::vector<PointMap> maps;  // of each range, once it has started
-    std::vector<std::uint8_t> started;
+    std::vector<PointMap> maps;  // of each range
     SweepPass sweep;
     sweep.items = recs.size();
-    sweep.parts = swept;
-    sweep.aloneParts = parts;
+    sweep.parts = parts;
+    sweep.sweptParts = swept;
     sweep.prepare = [&](const RangeBounds& b) {
         const std::size_t n = b.size() - 1;
         block.emplace((n - 1) * perLayer * cells);
         layerRows.resize(n - 1);
         later.resize(memo ? n - 1 : 0);
         maps.assign(n, m);
-        started.assign(n, 0);
         return true;
     };
     sweep.run = [&](std::size_t i, std::size_t from, std::size_t to) {
         PointMap& part = maps[i];
-        if (i > 0 && !started[i]) {
+        if (i > 0 && layerRows[i - 1].empty()) {  // the range's first call
             QRgb* layer = layerOf(i - 1);  // no colour written: alpha 0
             std::vector<QRgb*>& rows = layerRows[i - 1];
             rows.resize(h);
@@ -511,7 +508,6 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
                 part.layer = &later[i - 1];
             }
         }
-        started[i] = 1;
         body(recs.subspan(from, to - from), part);
     };
     const std::size_t count = SweepRanges(sweep).size() - 1;
@@ -551,7 +547,6 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
 // A light pass offers the sweep of the page's plots `swept` ranges (its bands come from them).
 bool RunBands(std::span<const LMShortHit> recs, const PointMap& m, unsigned parts, unsigned swept, FieldPassFn pass,
               const FieldPassArgs& args) {
-    if (swept == 0) LeaveSweepGroup();
     const int w = m.width, h = m.height, reachL = ReachLeft(m.size), reachR = ReachRight(m.size);
     const TimeColumn column{args.x, m.xMin, m.xMax, m.x0, m.xs, m.left};
     auto columnAt = [&](std::size_t i) { return column(args.x.Raw(recs[i])); };
@@ -564,8 +559,8 @@ bool RunBands(std::span<const LMShortHit> recs, const PointMap& m, unsigned part
     std::vector<FieldPassArgs> passArgs;
     SweepPass sweep;
     sweep.items = recs.size();
-    sweep.parts = std::max(swept, parts);
-    sweep.aloneParts = parts;
+    sweep.parts = parts;
+    sweep.sweptParts = swept;
     // Each band at least as wide as a point, so that what a point reaches past its band lies
     // in the next band.
     sweep.adjust = [&](const RangeBounds& even) {

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "analysis/AAnalysisDoc.h"
-#include "base/ThreadCrew.h"
 #include "datafiles/LMShortHit.h"
 
 namespace ae {
+
+class ThreadCrew;
 
 struct TPlotContext {
     // The document the plots show; zooming and frame finishing go through it.

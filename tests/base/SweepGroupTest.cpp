@@ -32,7 +32,7 @@ struct Seen {
     SweepPass Pass(unsigned parts) {
         SweepPass p;
         p.items = items;
-        p.parts = parts;
+        p.parts = p.sweptParts = parts;
         p.prepare = [this](const RangeBounds& b) {
             bounds = b;
             next.assign(b.begin(), b.end() - 1);
@@ -132,8 +132,8 @@ TEST(SweepGroup, MembersThatDoNotFitRunAlone) {
         std::vector<std::string> failure(kinds.size());
         RunSweepingTogether(kinds.size(), 64, [&](std::size_t m) {
             SweepPass p = seen[m]->Pass(5);
-            p.aloneParts = 4;
-            if (kinds[m] == kOtherParts) p.parts = 3;
+            p.parts = 4;
+            if (kinds[m] == kOtherParts) p.sweptParts = 3;
             if (kinds[m] == kOwn) p.adjust = OwnBounds;
             if (kinds[m] == kFailsInRange) {
                 p.run = [run = p.run](std::size_t r, std::size_t from, std::size_t to) {
@@ -197,7 +197,7 @@ TEST(SweepGroup, MemberLeavingCallsTheSweepOff) {
                     serial.ExpectComplete();
                 }
                 SweepPass p = seen[m]->Pass(6);
-                p.aloneParts = 3;
+                p.parts = 3;
                 got[m] = SweepRanges(p);
             };
             if (leaver == kThrowsBefore) {
