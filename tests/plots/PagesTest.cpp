@@ -47,6 +47,15 @@ std::string Diagram(const std::string& body) { return "<Diagram>" + body + "</Di
 // The order of the hits of a test file in time.
 enum Order { kInOrder, kSomeBack, kBursts, kCloseBursts };
 
+// Repeatable pseudo-random values below n for the hits of a test file.
+struct TestRandom {
+    std::uint32_t seed;
+    std::uint32_t operator()(std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    }
+};
+
 std::string System(const std::string& attrs, const std::string& pages) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AE_Lumetra_Veltis Version=\"4.0\"><DiagramSystem " + attrs +
            ">" + pages + "</DiagramSystem></AE_Lumetra_Veltis>";
@@ -305,11 +314,7 @@ private slots:
         rig.options.lastDiagramsFile = AE_SAMPLES_DIR "/demo_diagrams.xml";
         // Hits of 16 channels, many on the same pixels, and parametric records.
         Bytes b = DispHeader();
-        std::uint32_t seed = 12345;
-        auto next = [&](std::uint32_t n) {
-            seed = seed * 1103515245u + 12345u;
-            return (seed >> 8) % n;
-        };
+        TestRandom next{12345};
         for (std::uint64_t i = 0; i < 4000; ++i) {
             DispHit h;
             h.ticks = Us(40000 * i + next(30000));
@@ -367,6 +372,55 @@ private slots:
                 QVERIFY2(plots[i]->image == together[i], plots[i]->title.c_str());
             }
             QCOMPARE(rig.doc.DataSet().eventCount, eventCount);
+        }
+    }
+
+    // Point plots off the time axis (ranges drawn into layers) swept together with a
+    // histogram, a few records at a time, give the images of drawing them one by one.
+    void layeredPassesSweptAsOneByOne() {
+        PagesRig rig;
+        rig.options.viewType = 0;
+        rig.options.SetPointSize(3);
+        rig.options.startUpGraph = 2;
+        const std::string point = "<grType>0</grType><xMin>0</xMin><xMax>100</xMax><yMin>0</yMin>";
+        rig.options.lastDiagramsFile = rig.Write(
+            "light.xml",
+            System("Name=\"Light\" PlotNumX=\"2\" PlotNumY=\"2\"",
+                   "<Page Name=\"Off time\">" +
+                       Diagram(point + "<pr>1</pr><pb>1</pb><xPar>256</xPar><yPar>8</yPar><yMax>300</yMax>") +
+                       Diagram(point + "<pl>1</pl><pr>2</pr><pb>1</pb><xPar>256</xPar><yPar>32</yPar><yMax>900</yMax>") +
+                       Diagram("<grType>2</grType><pt>1</pt><pr>2</pr><pb>2</pb><xPar>2</xPar><yPar>0</yPar>"
+                               "<xMin>0</xMin><xMax>20</xMax><yMin>0</yMin><yMax>100</yMax><XBinNum>20</XBinNum>"
+                               "<YCumType>1</YCumType><YBinSumType>4</YBinSumType>") +
+                       "</Page>"));
+        Bytes b = DispHeader();
+        TestRandom next{777};
+        for (std::uint64_t i = 0; i < 3000; ++i) {
+            DispHit h;
+            h.ticks = Us(40000 * i);
+            h.channel = 1 + next(16);
+            h.amplitude = 30 + next(40);  // many hits on the same pixels
+            h.counts = 1 + next(900);
+            h.rise = next(300);
+            DispHitMessage(b, h);
+        }
+        const std::string path = rig.dir.File("light.dta");
+        WriteFile(path, b.v);
+        QVERIFY(rig.pages.OpenDataFile(path));
+        TLMTabSheet* sheet = rig.pages.Pages().at(0);
+        QCOMPARE(sheet->Plots().size(), std::size_t{3});
+        TPlotContext& ctx = rig.pages.Context();
+        ctx.minRangeRecords = 100;
+        ctx.sweepChunkRecords = 7;
+        rig.common.redrawAll = true;
+        std::string error;
+        sheet->Render(900, 500, &error);
+        QVERIFY(error.empty());
+        ctx.minRangeRecords = std::size_t{1} << 40;
+        for (TLMGraph* g : sheet->Plots()) {
+            const QImage together = g->image.copy();
+            g->Redraw();
+            QVERIFY2(g->image == together, g->title.c_str());
         }
     }
 
