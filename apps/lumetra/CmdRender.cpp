@@ -64,10 +64,12 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     if (a.png.empty() && !a.axes && a.zip.empty()) throw CliError("render needs --png OUT, --axes or --zip OUT");
     job.setup = LoadSetupForCommand(a.setup, ctx.err);
 
-    // The data file loads on its own thread from here on (joined on every way out).
+    // The data file loads on its own thread from here on (joined on every way out), on another
+    // processor than this thread's, which sets up the painter meanwhile.
     LMDataSet loading;
     std::exception_ptr loadError;
-    std::jthread loader([&] {
+    std::jthread loader([&, painterCpu = CurrentProcessor()] {
+        AvoidProcessor(painterCpu);
         try {
             LoadDataSet(loading, a.file);
         } catch (...) {

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <ostream>
 #include <utility>
@@ -44,12 +46,19 @@ void WarnIfStoppedEarly(const LMDataSet& dataSet, std::ostream& err) {
     if (dataSet.stoppedAt) err << LangFormat("StrDataFileStoppedAt", std::to_string(*dataSet.stoppedAt)) << '\n';
 }
 
-int RunLumetra(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+void EndProcess(Context& ctx) {
+    ctx.out.flush();
+    ctx.err.flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+int RunLumetra(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool ownProcess) {
     // The tool speaks the language files beside it, English unless set otherwise.
     if (LanguageFilePath().empty()) SetLanguageFile(kLangFileEnglish);
     CLI::App app{"AE Lumetra command line: acoustic-emission data files", "lumetra"};
     app.require_subcommand(1);
-    Context ctx{out, err};
+    Context ctx{out, err, ownProcess};
     auto commands = Registry();
     std::stable_sort(commands.begin(), commands.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -20,7 +20,14 @@ namespace ae::cli {
 struct Context {
     std::ostream& out;
     std::ostream& err;
+    // The program's own run, not a test's: a command whose output is all written may end the
+    // process there (EndProcess) and leave its memory, threads and libraries to the system.
+    bool ownProcess = false;
 };
+
+// Ends the program's own run with status 0, its output streams flushed; only where
+// `ctx.ownProcess`.
+[[noreturn]] void EndProcess(Context& ctx);
 
 // A failure the command reports: its text goes to stderr and the exit status is 1.
 class CliError : public std::runtime_error {
@@ -44,7 +51,7 @@ void WarnIfStoppedEarly(const LMDataSet& dataSet, std::ostream& err);
 // The text of a load or information error, from the language file when it has a key.
 std::string DataFileMessage(const std::exception& e);
 
-// Runs the command line in-process; returns the exit status.
-int RunLumetra(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Runs the command line in-process; returns the exit status. `ownProcess`: see Context.
+int RunLumetra(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool ownProcess = false);
 
 }  // namespace ae::cli

@@ -78,9 +78,11 @@ std::string PngOf(const QImage& img) {
 
 std::string WriteError(const std::string& path) { return "The image cannot be written to " + path; }
 
-void WritePng(const QImage& img, const std::string& path) {
-    if (!WriteFileAtomically(path, PngOf(img))) throw CliError(WriteError(path));
+void WriteImageFile(const std::string& png, const std::string& path) {
+    if (!WriteFileAtomically(path, png)) throw CliError(WriteError(path));
 }
+
+void WritePng(const QImage& img, const std::string& path) { WriteImageFile(PngOf(img), path); }
 
 // The statistics window's ZIP chart for the document's frames, channels, event view and setup;
 // without frames only the axes and zone lines.
@@ -163,8 +165,15 @@ void PaintRender(RenderJob& job) {
     if (!error.empty()) throw CliError(error);
     if (a.axes) PrintAxes(sheet, ctx.out);
     if (a.png.empty()) return;
+    std::string png = PngOf(page);
+    // The program's own run ends once the image is durable: the system takes back the pages,
+    // the data set, the threads and Qt at once, sooner than their teardown would.
+    if (ctx.ownProcess) {
+        WriteImageFile(png, a.png);
+        EndProcess(ctx);
+    }
     // Written (and made durable) while the pages, the data set and the application end.
-    job.writing = std::jthread([&job, png = PngOf(page)] {
+    job.writing = std::jthread([&job, png = std::move(png)] {
         bool written = false;
         try {
             written = WriteFileAtomically(job.args.png, png);

@@ -6,5 +6,5 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    return ae::cli::RunLumetra(args, std::cout, std::cerr);
+    return ae::cli::RunLumetra(args, std::cout, std::cerr, true);
 }

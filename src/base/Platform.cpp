@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +68,26 @@ std::size_t ShrinkMemory(void* p, std::size_t bytes, std::size_t keep) {
     if (end >= start + bytes) return bytes;
     if (munmap(reinterpret_cast<void*>(end), start + bytes - end) != 0) return bytes;
     return end - start;
+}
+
+int CurrentProcessor() {
+#ifdef __linux__
+    return ::sched_getcpu();
+#else
+    return -1;
+#endif
+}
+
+void AvoidProcessor(int cpu) {
+#ifdef __linux__
+    cpu_set_t set;
+    if (cpu < 0 || cpu >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof set, &set) != 0) return;
+    if (!CPU_ISSET(cpu, &set) || CPU_COUNT(&set) < 2) return;
+    CPU_CLR(cpu, &set);
+    ::sched_setaffinity(0, sizeof set, &set);
+#else
+    (void)cpu;
+#endif
 }
 
 void StartWriteOut(int fd) {

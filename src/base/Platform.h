@@ -32,6 +32,13 @@ void ReleaseMemory(void* p, std::size_t bytes);
 // so that none is split) and returns the bytes the mapping still spans.
 std::size_t ShrinkMemory(void* p, std::size_t bytes, std::size_t keep);
 
+// The processor the calling thread is running on; -1 where the system does not tell.
+int CurrentProcessor();
+// Keeps the calling thread off processor `cpu` where it may run on others. A thread started
+// to work beside a busy starter is often put on the starter's processor, and the two share
+// it until the scheduler moves one of them: tens of milliseconds.
+void AvoidProcessor(int cpu);
+
 // Starts writing an open file's changed pages to the disk without waiting for them, so that
 // a later sync has less left to do; nothing where the system has no such call.
 void StartWriteOut(int fd);
