@@ -53,23 +53,43 @@ void FieldBinPass(std::span<const LMShortHit> recs, TBin* out, const FieldAxis& 
     auto binOfTicks = [&](std::uint64_t ticks) { return binOf(xf.Seconds(ticks)); };
     TickRuns runs(xf.mask);
     TickRuns::Run run;
-    for (const LMShortHit& h : recs) {
-        if (h.IsDeleted() || h.kind != kHit || !drawn[h.channel]) continue;
-        std::int64_t bin;
-        if (byRuns) {
-            const std::uint64_t ticks = xf.Raw(h);
-            if (!run.Has(ticks)) [[unlikely]]
-                run = runs.Find(ticks, static_cast<std::size_t>(&h - recs.data()), binOfTicks);
-            bin = run.key;
-        } else {
-            bin = binOf(xf.Read<kX>(h));
+    // With one curve the hits come to a bin in long runs: the bin is held in registers until
+    // a hit goes to another, not loaded and stored again for each hit (the same sums, in the
+    // same order). By channel the bin changes at nearly every hit.
+    auto pass = [&]<bool kHeld>() {
+        TBin* held = nullptr;
+        TBin sum;
+        for (const LMShortHit& h : recs) {
+            if (h.IsDeleted() || h.kind != kHit || !drawn[h.channel]) continue;
+            std::int64_t bin;
+            if (byRuns) {
+                const std::uint64_t ticks = xf.Raw(h);
+                if (!run.Has(ticks)) [[unlikely]]
+                    run = runs.Find(ticks, static_cast<std::size_t>(&h - recs.data()), binOfTicks);
+                bin = run.key;
+            } else {
+                bin = binOf(xf.Read<kX>(h));
+            }
+            if (bin < 0 || bin == kPast) continue;
+            const double y = yf.Read<kY>(h);
+            if (!(y >= yLo)) continue;
+            const std::size_t curve = byChannel ? h.channel - 1u : 0u;
+            TBin* const b = out + (curve * stride + static_cast<std::size_t>(bin));
+            if constexpr (kHeld) {
+                if (b != held) [[unlikely]] {
+                    if (held) *held = sum;
+                    held = b;
+                    sum = *b;
+                }
+                AddToBin<kSum>(sum, static_cast<float>(y));
+            } else {
+                AddToBin<kSum>(*b, static_cast<float>(y));
+            }
         }
-        if (bin < 0 || bin == kPast) continue;
-        const double y = yf.Read<kY>(h);
-        if (!(y >= yLo)) continue;
-        const std::size_t curve = byChannel ? h.channel - 1u : 0u;
-        AddToBin<kSum>(out[curve * stride + static_cast<std::size_t>(bin)], static_cast<float>(y));
-    }
+        if (held) *held = sum;
+    };
+    if (byChannel) pass.template operator()<false>();
+    else pass.template operator()<true>();
 }
 
 using FieldBinFn = void (*)(std::span<const LMShortHit>, TBin*, const FieldAxis&, const FieldAxis&, const bool*, bool,
