@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -138,21 +140,30 @@ void PaintRender(RenderJob& job) {
     constexpr unsigned kPlotThreads = 5;
     ThreadCrew crew(kPlotThreads, LoadPlotFont);
     pages.Context().textThreads = &crew;
-    // The page image, made and its memory touched while the file loads.
+    // The pages, built while the file loads, are kept when it has loaded. The load's messages
+    // come before theirs, as with pages built after it.
+    pages.BuildStartupSystemBeforeData();
+    const auto pageNotes = static_cast<std::ptrdiff_t>(prompt.shown.size());
+    const bool painted = !a.png.empty() || a.axes;
+    // The page image and the images of its plots, made and their memory touched meanwhile.
     QImage page;
     const bool loaded = doc.Open(a.file, [&](LMDataSet& ds) {
-        if (!a.png.empty() || a.axes) {
+        if (painted) {
             page = QImage(job.width, job.height, QImage::Format_RGB32);
             page.fill(0);
+            const auto sheets = pages.Pages();
+            if (a.page >= 1 && a.page <= static_cast<int>(sheets.size()))
+                sheets[static_cast<std::size_t>(a.page - 1)]->PrepareImages(job.width, job.height);
         }
         job.takeLoaded(ds);
     });
+    std::rotate(prompt.shown.begin(), prompt.shown.begin() + pageNotes, prompt.shown.end());
     if (!prompt.shown.empty()) throw CliError(prompt.shown.front().text);
     if (!loaded) throw CliError(LangText("StrFileLoadErr"));
     WarnIfStoppedEarly(doc.DataSet(), ctx.err);
     ApplySelectionArgs(doc, {a.frames, a.channels, a.events, a.shadows});
     if (!a.zip.empty()) WritePng(ZipChartImage(doc, job.width, job.height, a.scheme), a.zip);
-    if (a.png.empty() && !a.axes) return;
+    if (!painted) return;
     const auto sheets = pages.Pages();
     if (a.page < 1 || a.page > static_cast<int>(sheets.size()))
         throw CliError("--page " + std::to_string(a.page) + ": the diagram system has " +

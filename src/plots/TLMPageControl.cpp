@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <filesystem>
+#include <utility>
 
 #include "plots/TLMLineGraph.h"
 #include "plots/TLMPointGraph.h"
@@ -119,6 +120,12 @@ std::string TLMTabSheet::PaintPage(QPainter& target, int width, int height) {
     }
     cd.redrawAll = false;
     return error;
+}
+
+void TLMTabSheet::PrepareImages(int width, int height) {
+    LayoutPlots(width, height);
+    for (TLMGraph* g : plotList)
+        if (g && !g->image.isNull()) g->image.fill(0);
 }
 
 QImage TLMTabSheet::Render(int width, int height, std::string* error) {
@@ -262,7 +269,15 @@ void TLMPageControl::BuildSystemFromFile(const std::string& path) {
 
 bool TLMPageControl::OpenDataFile(const std::string& path) { return doc_.Open(path); }
 
-void TLMPageControl::DataSetChanged() { BuildStartupSystem(); }
+void TLMPageControl::BuildStartupSystemBeforeData() {
+    BuildStartupSystem();
+    builtBeforeData_ = true;
+}
+
+void TLMPageControl::DataSetChanged() {
+    if (std::exchange(builtBeforeData_, false)) AfterBuild();
+    else BuildStartupSystem();
+}
 
 void TLMPageControl::RedrawAll() {
     for (TLMTabSheet* s : Pages())

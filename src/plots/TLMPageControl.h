@@ -49,6 +49,9 @@ public:
     // Paints the page into `target` (the surface, or an image): background, then every plot.
     // A plot failing on records out of time order stops the page and returns the message.
     std::string PaintPage(QPainter& target, int width, int height);
+    // Lays the plots out for a page of the given size and touches their images, so that a
+    // paint of that size soon after (once a file is loaded) finds them ready.
+    void PrepareImages(int width, int height);
     // The page drawn into an image of the given size, as the surface would show it.
     QImage Render(int width, int height, std::string* error = nullptr);
     // The same into `page`, whose size is the page's (an image made beforehand).
@@ -78,6 +81,10 @@ public:
 
     AAnalysisDoc& Document() const { return doc_; }
     void BuildStartupSystem();
+    // The start-up system built before the data set arrives (while a file loads): the next
+    // data set keeps these pages and only sets their time axes, where otherwise it has the
+    // pages built again.
+    void BuildStartupSystemBeforeData();
     void BuildSystemFromFile(const std::string& path);
     // Opens the file through the document; the pages are rebuilt either way.
     bool OpenDataFile(const std::string& path);
@@ -109,6 +116,7 @@ private:
 
     AAnalysisDoc& doc_;
     TPlotContext ctx_;
+    bool builtBeforeData_ = false;
 };
 
 }  // namespace ae

@@ -1,5 +1,6 @@
 // Pages built from the built-in configuration and from diagram system files, data files opened
 // through the page control, page painting.
+#include <QPointer>
 #include <QTest>
 #include <fstream>
 
@@ -183,22 +184,34 @@ private slots:
 
     // Opening a file drops the zooms, rebuilds the pages and, with the time axis from the
     // data file, sets every time plot to 0 .. the time axis end in whole seconds.
+    // Pages built before the data set (while a file loads) are kept for it, with the time
+    // axes a build after it gives; the next file has them built again.
     void openDataFile_data() {
         QTest::addColumn<bool>("fromFile");
         QTest::addColumn<uint>("xMax");
-        QTest::newRow("time axis from the data file") << true << 190u;
-        QTest::newRow("configured time axis") << false << 1000u;
+        QTest::addColumn<bool>("builtBefore");
+        QTest::newRow("time axis from the data file") << true << 190u << false;
+        QTest::newRow("configured time axis") << false << 1000u << false;
+        QTest::newRow("time axis from the data file, pages built before") << true << 190u << true;
+        QTest::newRow("configured time axis, pages built before") << false << 1000u << true;
     }
     void openDataFile() {
         QFETCH(bool, fromFile);
         QFETCH(uint, xMax);
+        QFETCH(bool, builtBefore);
         PagesRig rig;
         rig.options.timeAxisFromFile = fromFile;
         rig.options.PushZoom({1, 2});
         rig.options.timeWindowOn = true;
+        std::vector<TLMGraph*> before;
+        if (builtBefore) {
+            rig.pages.BuildStartupSystemBeforeData();
+            before = rig.Plots();
+        }
         const std::string path = rig.dir.File("data.dta");
         WriteFile(path, DispFile({DispHit{Us(1000)}, DispHit{185'500'000ull * 4}}).v);
         QVERIFY(rig.pages.OpenDataFile(path));
+        if (builtBefore) QCOMPARE(rig.Plots(), before);
         QVERIFY(rig.prompt.shown.empty());
         QVERIFY(rig.options.zoomStack.empty());
         QVERIFY(!rig.options.timeWindowOn);
@@ -215,6 +228,11 @@ private slots:
         rig.options.timeWindowOn = true;
         rig.doc.ResetTimeAxes();
         QVERIFY(!rig.options.timeWindowOn);
+        QCOMPARE(rig.Plots()[0]->xMax, xMax);
+
+        const QPointer<TLMGraph> first = rig.Plots()[0];
+        QVERIFY(rig.pages.OpenDataFile(path));
+        QVERIFY(first.isNull());
         QCOMPARE(rig.Plots()[0]->xMax, xMax);
     }
 
@@ -439,6 +457,25 @@ private slots:
             const QPoint at = g->geometry().topLeft() + QPoint(g->area.left - 3, g->area.top - 3);
             QCOMPARE(img.pixel(at) & 0xFFFFFFu, 0x000000u);  // corner of the axes frame
         }
+    }
+
+    // Pages built and their plots' images made before the file is loaded paint the page the
+    // pages built after it do, into those images.
+    void pagePreparedBeforeTheData() {
+        PagesRig after, before;
+        const std::string path = after.dir.File("data.dta");
+        WriteFile(path, DispFile({DispHit{Us(1000)}, DispHit{Us(700'000), 4, 70}, DispHit{Us(2'000'000), 2, 55}}).v);
+        before.pages.BuildStartupSystemBeforeData();
+        before.pages.Pages()[0]->PrepareImages(600, 300);
+        std::vector<const uchar*> made;
+        for (TLMGraph* g : before.Plots()) made.push_back(g->image.constBits());
+        QVERIFY(before.pages.OpenDataFile(path));
+        QVERIFY(after.pages.OpenDataFile(path));
+        std::string error;
+        const QImage img = before.pages.Pages()[0]->Render(600, 300, &error);
+        QVERIFY(error.empty());
+        QVERIFY(img == after.pages.Pages()[0]->Render(600, 300, &error));
+        for (std::size_t i = 0; i < made.size(); ++i) QCOMPARE(before.Plots()[i]->image.constBits(), made[i]);
     }
 };
 

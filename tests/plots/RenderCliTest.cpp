@@ -101,6 +101,7 @@ TEST_P(RenderErrors, FailWithOneMessageAndLeaveTheOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, RenderErrors,
     testing::Values(ErrorCase{"MissingDataFile", {}, "none.dta", "Data file doesn't exist"},
+                    ErrorCase{"MissingDataFileAndBrokenDiagrams", {"--diagrams", "@bad"}, "none.dta", "Data file doesn't exist"},
                     ErrorCase{"MissingDiagrams", {"--diagrams", "@none"}, "", "none.xml"},
                     ErrorCase{"BrokenDiagrams", {"--diagrams", "@bad"}, "", "Error loading the XML file"},
                     ErrorCase{"PageBeyondTheSystem", {"--diagrams", "@demo", "--page", "4"}, "", "3 page(s)"},
