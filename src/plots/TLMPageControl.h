@@ -86,7 +86,8 @@ public:
     // pages built again.
     void BuildStartupSystemBeforeData();
     void BuildSystemFromFile(const std::string& path);
-    // Opens the file through the document; the pages are rebuilt either way.
+    // Opens the file through the document; the pages are rebuilt either way (unless built
+    // before the data).
     bool OpenDataFile(const std::string& path);
 
     // AAnalysisView
