@@ -145,15 +145,17 @@ void PaintRender(RenderJob& job) {
     pages.BuildStartupSystemBeforeData();
     const auto pageNotes = static_cast<std::ptrdiff_t>(prompt.shown.size());
     const bool painted = !a.png.empty() || a.axes;
+    const auto sheets = pages.Pages();
+    TLMTabSheet* const shown = a.page >= 1 && a.page <= static_cast<int>(sheets.size())
+                                   ? sheets[static_cast<std::size_t>(a.page - 1)]
+                                   : nullptr;
     // The page image and the images of its plots, made and their memory touched meanwhile.
     QImage page;
     const bool loaded = doc.Open(a.file, [&](LMDataSet& ds) {
         if (painted) {
             page = QImage(job.width, job.height, QImage::Format_RGB32);
             page.fill(0);
-            const auto sheets = pages.Pages();
-            if (a.page >= 1 && a.page <= static_cast<int>(sheets.size()))
-                sheets[static_cast<std::size_t>(a.page - 1)]->PrepareImages(job.width, job.height);
+            if (shown) shown->PrepareImages(job.width, job.height);
         }
         job.takeLoaded(ds);
     });
@@ -164,11 +166,10 @@ void PaintRender(RenderJob& job) {
     ApplySelectionArgs(doc, {a.frames, a.channels, a.events, a.shadows});
     if (!a.zip.empty()) WritePng(ZipChartImage(doc, job.width, job.height, a.scheme), a.zip);
     if (!painted) return;
-    const auto sheets = pages.Pages();
-    if (a.page < 1 || a.page > static_cast<int>(sheets.size()))
+    if (!shown)
         throw CliError("--page " + std::to_string(a.page) + ": the diagram system has " +
                        std::to_string(sheets.size()) + " page(s)");
-    TLMTabSheet& sheet = *sheets[static_cast<std::size_t>(a.page - 1)];
+    TLMTabSheet& sheet = *shown;
     OwnFrames(doc.Selection(), sheet);
     std::string error;
     if (page.isNull()) throw CliError("There is not enough memory for a page of " + a.size + " pixels");

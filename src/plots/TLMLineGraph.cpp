@@ -56,7 +56,7 @@ void FieldBinPass(std::span<const LMShortHit> recs, TBin* out, const FieldAxis& 
     // With one curve the hits come to a bin in long runs: the bin is held in registers until
     // a hit goes to another, not loaded and stored again for each hit (the same sums, in the
     // same order). By channel the bin changes at nearly every hit.
-    auto pass = [&]<bool kHeld>() {
+    auto pass = [&]<bool kOneCurve>() {
         TBin* held = nullptr;
         TBin sum;
         for (const LMShortHit& h : recs) {
@@ -73,9 +73,9 @@ void FieldBinPass(std::span<const LMShortHit> recs, TBin* out, const FieldAxis& 
             if (bin < 0 || bin == kPast) continue;
             const double y = yf.Read<kY>(h);
             if (!(y >= yLo)) continue;
-            const std::size_t curve = byChannel ? h.channel - 1u : 0u;
+            const std::size_t curve = kOneCurve ? 0u : h.channel - 1u;
             TBin* const b = out + (curve * stride + static_cast<std::size_t>(bin));
-            if constexpr (kHeld) {
+            if constexpr (kOneCurve) {
                 if (b != held) [[unlikely]] {
                     if (held) *held = sum;
                     held = b;
