@@ -14,6 +14,7 @@
 #include "RenderJob.h"
 #include "base/Platform.h"
 #include "datafiles/LMDataSet.h"
+#include "datafiles/LoadWatch.h"
 #include "shell/LangText.h"
 
 namespace ae::cli {
@@ -68,10 +69,12 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     // processor than this thread's, which sets up the painter meanwhile.
     LMDataSet loading;
     std::exception_ptr loadError;
+    LoadWatch watch;
+    job.watch = &watch;
     std::jthread loader([&, painterCpu = CurrentProcessor()] {
         AvoidProcessor(painterCpu);
         try {
-            LoadDataSet(loading, a.file);
+            LoadDataSet(loading, a.file, &watch);
         } catch (...) {
             loadError = std::current_exception();
         }

@@ -13,6 +13,7 @@
 
 namespace ae {
 class LMDataSet;
+class LoadWatch;
 }
 
 namespace ae::cli {
@@ -39,9 +40,10 @@ struct RenderArgs {
 };
 
 // What the painter gets: the checked arguments, the page size, the test setup, and the data
-// set of the load that is running, handed over (or its error rethrown) by `takeLoaded`. The
-// painter may leave the page's file being written on `writing` while it tears down its pages
-// and the data set; a message in `writeError` once it has ended is the command's error.
+// set of the load that is running, handed over (or its error rethrown) by `takeLoaded`, whose
+// records the plots may follow on `watch` before that. The painter may leave the page's file
+// being written on `writing` while it tears down its pages and the data set; a message in
+// `writeError` once it has ended is the command's error.
 struct RenderJob {
     const RenderArgs& args;
     Context& ctx;
@@ -49,6 +51,7 @@ struct RenderJob {
     int height = 0;
     ATestSetup setup{};
     std::function<void(LMDataSet&)> takeLoaded{};
+    const LoadWatch* watch = nullptr;
     std::string writeError{};
     std::jthread writing{};  // joined first when the job ends
 };

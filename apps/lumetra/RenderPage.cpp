@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -149,6 +150,19 @@ void PaintRender(RenderJob& job) {
     TLMTabSheet* const shown = a.page >= 1 && a.page <= static_cast<int>(sheets.size())
                                    ? sheets[static_cast<std::size_t>(a.page - 1)]
                                    : nullptr;
+    // The plots' passes follow the load where nothing done after it changes what they draw:
+    // no selection from the arguments, no event scan, no deleted hits shown; time axes from
+    // the file are set from its end meanwhile (a guess: where the loaded file gives other
+    // axes, the plots run their passes as without).
+    const bool selection = !a.frames.empty() || !a.channels.empty() || a.events || a.showDeleted;
+    const bool followable = painted && shown && job.watch && !selection;
+    std::optional<double> guessedMaxTime;
+    if (followable && options.timeAxisFromFile) guessedMaxTime = GuessMaxTime(a.file);
+    const bool follow = followable && (guessedMaxTime || !options.timeAxisFromFile);
+    if (guessedMaxTime) {
+        const ZoomRange r = AAnalysisDoc::TimeRangeOfAxisEnd(TimeAxisEnd(*guessedMaxTime));
+        pages.SetTimeRangeAll(r.from, r.to);
+    }
     // The page image and the images of its plots, made and their memory touched meanwhile.
     QImage page;
     const bool loaded = doc.Open(a.file, [&](LMDataSet& ds) {
@@ -156,6 +170,7 @@ void PaintRender(RenderJob& job) {
             page = QImage(job.width, job.height, QImage::Format_RGB32);
             page.fill(0);
             if (shown) shown->PrepareImages(job.width, job.height);
+            if (follow) shown->FollowLoad(*job.watch);
         }
         job.takeLoaded(ds);
     });

@@ -263,8 +263,9 @@ void AAnalysisDoc::ResetTimeAxes() {
     ForEachView([](AAnalysisView& v) { v.ResetTimeAxes(); });
 }
 
-ZoomRange AAnalysisDoc::DataTimeRange() const {
-    const double end = dataSet_.timeAxisEnd;
+ZoomRange AAnalysisDoc::DataTimeRange() const { return TimeRangeOfAxisEnd(dataSet_.timeAxisEnd); }
+
+ZoomRange AAnalysisDoc::TimeRangeOfAxisEnd(double end) {
     if (std::isnan(end)) return {0, 1};
     // A file within its first second still gets an axis of one second (to = from + 1).
     const auto to = static_cast<std::int32_t>(std::clamp(end, -1e9, 1e9));

@@ -148,6 +148,8 @@ public:
     void ResetTimeAxes();
     // The time axes' start range from the data file: [0, trunc(timeAxisEnd)], at least [0, 1].
     ZoomRange DataTimeRange() const;
+    // The same for a data set whose timeAxisEnd is `end`.
+    static ZoomRange TimeRangeOfAxisEnd(double end);
 
     // Status-bar panels 1 to 5.
     StatusTexts StatusBar() const;

@@ -17,6 +17,7 @@
 #include "datafiles/ALNPCIDFile.h"
 #include "datafiles/DataFormats.h"
 #include "datafiles/LDFile.h"
+#include "datafiles/LoadWatch.h"
 #include "datafiles/SDFile.h"
 #include "base/RegularFile.h"
 
@@ -281,7 +282,8 @@ struct LoadedRecords {
 // One pass over the records of a reader class, from the first record: each record read up
 // to the one that ends the data fills the next entry.
 template <class File>
-LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, std::vector<AETime>& timeMarks) {
+LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, std::vector<AETime>& timeMarks,
+                       LoadWatch* watch) {
     LoadedRecords got;
     LargestTime largest;
     std::size_t filled = 0;
@@ -320,17 +322,20 @@ LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, 
             };
             if (reader.ReadRun(fillMessage)) {
                 readTo = reader.Position();
+                if (watch) watch->Filled(filled);
                 continue;
             }
         } else if constexpr (requires { reader.ReadRun(fill); }) {
             if (reader.ReadRun([&] { return fill() && filled < capacity; })) {
                 readTo = reader.Position();
+                if (watch) watch->Filled(filled);
                 continue;
             }
         }
         if (!reader.ReadNext()) break;
         readTo = reader.Position();
         fill();
+        if (watch && filled % 4096 == 0) watch->Filled(filled);
     }
     // Records after the end of the data are not loaded but are saved; reading stops for
     // good at the first one that cannot be read whole.
@@ -349,7 +354,8 @@ LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, 
 // bytes after the header (pages no entry reaches take no memory), then cut to the entries
 // filled. Where the bound is unknown or finds no room, the records are counted first.
 template <class File>
-LoadedRecords LoadRecords(File& reader, std::int32_t dataType, RecordStore& store, std::vector<AETime>& timeMarks) {
+LoadedRecords LoadRecords(File& reader, std::int32_t dataType, RecordStore& store, std::vector<AETime>& timeMarks,
+                          LoadWatch* watch) {
     using Rules = LoadRules<File>;
     bool sized = false;
     if constexpr (Rules::kSmallestRecord > 0) {
@@ -363,31 +369,43 @@ LoadedRecords LoadRecords(File& reader, std::int32_t dataType, RecordStore& stor
         store.Allocate(static_cast<std::size_t>(count), false);
     }
     reader.SeekFirstRecord();
-    const LoadedRecords got = LoadPass(reader, store.data(), store.size(), timeMarks);
+    if (watch) watch->Start(store.data());
+    const LoadedRecords got = LoadPass(reader, store.data(), store.size(), timeMarks, watch);
     if (got.entries > kMaxEntries) throw std::bad_alloc();
     store.Trim(got.entries);
     return got;
 }
 
 LoadedRecords LoadAnyRecords(AWDiskFile& reader, std::int32_t dataType, RecordStore& store,
-                             std::vector<AETime>& timeMarks) {
-    if (auto* f = dynamic_cast<LDFile*>(&reader)) return LoadRecords(*f, dataType, store, timeMarks);
-    if (auto* f = dynamic_cast<SDFile*>(&reader)) return LoadRecords(*f, dataType, store, timeMarks);
-    if (auto* f = dynamic_cast<ALNPCIDFile*>(&reader)) return LoadRecords(*f, dataType, store, timeMarks);
-    if (auto* f = dynamic_cast<ALNDFile*>(&reader)) return LoadRecords(*f, dataType, store, timeMarks);
-    return LoadRecords(reader, dataType, store, timeMarks);
+                             std::vector<AETime>& timeMarks, LoadWatch* watch) {
+    if (auto* f = dynamic_cast<LDFile*>(&reader)) return LoadRecords(*f, dataType, store, timeMarks, watch);
+    if (auto* f = dynamic_cast<SDFile*>(&reader)) return LoadRecords(*f, dataType, store, timeMarks, watch);
+    if (auto* f = dynamic_cast<ALNPCIDFile*>(&reader)) return LoadRecords(*f, dataType, store, timeMarks, watch);
+    if (auto* f = dynamic_cast<ALNDFile*>(&reader)) return LoadRecords(*f, dataType, store, timeMarks, watch);
+    return LoadRecords(reader, dataType, store, timeMarks, watch);
 }
 
 }  // namespace
 
-void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
+void LoadDataSet(LMDataSet& dataSet, const std::string& fileName, LoadWatch* watch) {
     dataSet.Clear();
-    OpenedFile f = OpenDataFile(fileName);
+    // The followers end with the load, however it ends; the store is freed once none reads it.
+    const auto fail = [&] {
+        if (watch) watch->End(false);
+        dataSet.Clear();
+    };
+    OpenedFile f;
+    try {
+        f = OpenDataFile(fileName);
+    } catch (...) {
+        fail();
+        throw;
+    }
     try {
         AWDiskFile& reader = *f.reader;
         dataSet.dataType = f.dataType;
         dataSet.fileName = fileName;
-        const LoadedRecords got = LoadAnyRecords(reader, f.dataType, dataSet.store_, dataSet.timeMarks);
+        const LoadedRecords got = LoadAnyRecords(reader, f.dataType, dataSet.store_, dataSet.timeMarks, watch);
         dataSet.recordCount_ = static_cast<std::uint32_t>(got.entries);
         dataSet.fileSize = reader.StreamSize();
         if (got.readTo < dataSet.fileSize) dataSet.stoppedAt = got.readTo;
@@ -395,18 +413,60 @@ void LoadDataSet(LMDataSet& dataSet, const std::string& fileName) {
         dataSet.timeMarkCount = static_cast<std::uint32_t>(dataSet.timeMarks.size());
         dataSet.maxTime = got.maxTime;
         dataSet.timeAxisEnd = TimeAxisEnd(got.maxTime);
+        if (watch) watch->End(true, got.entries);
     } catch (const std::bad_alloc&) {
-        dataSet.Clear();
+        fail();
         throw EDataLoadFailed("not enough memory for the records of " + fileName);
     } catch (const ELMData&) {
-        dataSet.Clear();
+        fail();
         throw EDataLoadFailed("error while reading the records of " + fileName);
     } catch (const std::exception& e) {
-        dataSet.Clear();
+        fail();
         throw EDataLoadFailed(e.what());
     } catch (...) {
-        dataSet.Clear();
+        fail();
         throw EDataLoadFailed("error while reading the records of " + fileName);
+    }
+}
+
+std::optional<double> GuessMaxTime(const std::string& fileName) {
+    try {
+        OpenedFile f = OpenDataFile(fileName);
+        if (!dynamic_cast<LDFile*>(f.reader.get())) return std::nullopt;
+        std::FILE* s = f.stream.get();
+        constexpr long kTail = 64 << 10;
+        if (std::fseek(s, 0, SEEK_END) != 0) return std::nullopt;
+        const long size = std::ftell(s);
+        const long start = std::max(0L, size - kTail);
+        if (size <= 0 || std::fseek(s, start, SEEK_SET) != 0) return std::nullopt;
+        std::vector<std::uint8_t> tail(static_cast<std::size_t>(size - start));
+        if (std::fread(tail.data(), 1, tail.size(), s) != tail.size()) return std::nullopt;
+        // whole[i]: whole messages from offset i end exactly at the end of the file.
+        const std::size_t n = tail.size();
+        std::vector<std::uint8_t> whole(n + 1, 0);
+        whole[n] = 1;
+        for (std::size_t i = n - 1; i-- > 0;) {  // from the last offset with room for a length
+            const std::size_t length = le16(tail.data() + i);
+            if (length >= 1 && length <= LDFile::kMaxMessage && length <= n - i - 2) whole[i] = whole[i + 2 + length];
+        }
+        // The whole file from its start; of its end, from the first offset that has them.
+        std::size_t at = 0;
+        while (start > 0 && at < n && !whole[at]) ++at;
+        if (at == n || !whole[at]) return std::nullopt;
+        std::vector<std::size_t> chain;  // offsets of the messages (their IDs)
+        for (std::size_t i = at; i < n; i += 2 + le16(tail.data() + i)) chain.push_back(i + 2);
+        // A chain that starts at a wrong offset runs into the right one within a few messages:
+        // only its second half counts (all of it from the file's start).
+        std::uint64_t ticks = 0;
+        for (std::size_t k = start == 0 ? 0 : chain.size() / 2; k < chain.size(); ++k) {
+            const std::uint8_t* m = tail.data() + chain[k];
+            const std::size_t length = le16(m - 2);
+            if (m[0] == LDFile::kIdTestAbort) break;  // the end of the data: what follows is not loaded
+            if (LDFile::IdHasTime(m[0]) && length >= 7) ticks = std::max(ticks, AETime::FromBytes(m + 1).Ticks());
+        }
+        return static_cast<double>(AETime::FromTicks(ticks).Seconds());
+    } catch (...) {
+        return std::nullopt;
     }
 }
 

@@ -87,6 +87,8 @@ private:
     std::size_t bytes_ = 0;
 };
 
+class LoadWatch;
+
 // The records and counters of one loaded file. Movable; a data set moved from is cleared.
 class LMDataSet {
 public:
@@ -123,7 +125,7 @@ public:
     std::uint64_t fileSize = 0;
 
 private:
-    friend void LoadDataSet(LMDataSet& dataSet, const std::string& fileName);
+    friend void LoadDataSet(LMDataSet& dataSet, const std::string& fileName, LoadWatch* watch);
     friend void SaveDataSet(LMDataSet& dataSet, const std::string& destName);
 // True when destName is the loaded file itself (under any spelling, or a link to it).
 bool IsLoadedFile(const LMDataSet& dataSet, const std::string& destName);
@@ -151,7 +153,8 @@ std::unique_ptr<AWDiskFile> MakeReader(std::int32_t dataType, std::FILE* stream)
 // reader's header); null for A-Line ISA.
 std::unique_ptr<AWDiskFile> MakeWriter(AWDiskFile& reader, std::int32_t dataType, std::FILE* stream);
 
-void LoadDataSet(LMDataSet& dataSet, const std::string& fileName);
+// With a watch, other threads may follow the records as they are filled (LoadWatch.h).
+void LoadDataSet(LMDataSet& dataSet, const std::string& fileName, LoadWatch* watch = nullptr);
 // Writes the loaded file without its deleted records, in the format it was loaded as. When
 // the destination is the loaded file itself (under any name), the data set then drops its
 // deleted entries so that it stays in step with the file.
@@ -161,6 +164,11 @@ bool IsLoadedFile(const LMDataSet& dataSet, const std::string& destName);
 std::string DescribeDataFile(const std::string& fileName);
 bool IsDataFileExtension(const std::string& path);
 
+// The maxTime a DiSP-family file will likely load with, from the messages at its end (read
+// without loading it); none for other formats or where no run of whole messages ends the
+// file. Only a guess: a file whose times fall back, or whose data ends early, loads with
+// another.
+std::optional<double> GuessMaxTime(const std::string& fileName);
 // timeAxisEnd from maxTime (two significant digits, rounded up); 1 s when maxTime ≤ 0.
 double TimeAxisEnd(double maxTime);
 

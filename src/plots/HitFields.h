@@ -28,6 +28,7 @@ struct FieldAxis {
     double add = 0;
     bool convert = false;  // (v / divV + shiftV) / divP + shiftP
     double divV = 1, shiftV = 0, divP = 1, shiftP = 0;
+    bool operator==(const FieldAxis&) const = default;
 
     // The masked field: the ticks of a time.
     AE_FIELD_READ std::uint64_t Raw(const LMShortHit& h) const {

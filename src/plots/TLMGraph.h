@@ -20,6 +20,7 @@ class QPainter;
 namespace ae {
 
 class LMDataSet;
+class LoadWatch;
 
 enum PlotKind : int { kPointPlot = 0, kLineGraph = 1, kHistogram = 2 };
 
@@ -85,6 +86,11 @@ public:
     virtual void MarkDirty();
     virtual void SetTimeRange(std::int32_t from, std::int32_t to);
     virtual void RestoreTimeRange();
+    // Works out the data pass of the plot over the records of a load while they come in, on
+    // the plot's present layout, axes and view state (the document's data set is not read);
+    // the next drawing takes the result where what the pass reads is the same, else runs its
+    // pass. False when this plot's pass cannot follow a load, or the load failed.
+    virtual bool FollowLoad(const LoadWatch&) { return false; }
 
     // Steps of Paint without the copy to the screen: true when the image was redrawn.
     // Errors of the data passes (records out of time order) propagate.

@@ -3,12 +3,14 @@
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <span>
 
 #include "base/SweepGroup.h"
+#include "datafiles/LoadWatch.h"
 #include "plots/HitFields.h"
 #include "evaluation/ATestSetup.h"
 #include "selection/EventScan.h"
@@ -113,6 +115,19 @@ FieldBinFn FieldBinFor(int xKind, int yKind) {
     }
 }
 
+// What a binning pass of fields reads besides the records: bins worked out under one key are
+// those of any pass under an equal one.
+struct FieldBinKey {
+    FieldAxis x, y;
+    std::array<bool, 256> drawn{};
+    bool byChannel = false;
+    double lo = 0, hi = 0, yLo = 0, minimum = 0, scale = 0;
+    std::int64_t last = 0;
+    std::size_t stride = 0, used = 0;
+    FieldBinFn pass = nullptr;
+    bool operator==(const FieldBinKey&) const = default;
+};
+
 FieldBinFn FieldBinFor(int sumType, int xKind, int yKind) {
     switch (sumType) {
         case kSumAve: return FieldBinFor<kSumAve>(xKind, yKind);
@@ -124,6 +139,13 @@ FieldBinFn FieldBinFor(int sumType, int xKind, int yKind) {
 }
 
 }  // namespace
+
+struct TLMLineGraph::FollowedBins {
+    FieldBinKey key;
+    std::vector<TBin> bins;
+};
+
+TLMLineGraph::~TLMLineGraph() = default;
 
 TLMLineGraph::TLMLineGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* list, int idx)
     : TLMGraph(owner, ctx, list, idx) {
@@ -166,12 +188,17 @@ QColor TLMLineGraph::CurveColor(std::uint32_t curve) const {
     return Color(kClrHits);
 }
 
-void TLMLineGraph::ComputeBins() {
-    const LMDataSet* ds = Data();
-    if (!ds) return;
+void TLMLineGraph::ComputeBins() { FillBins(nullptr); }
+
+bool TLMLineGraph::FollowLoad(const LoadWatch& watch) { return FillBins(&watch); }
+
+bool TLMLineGraph::FillBins(const LoadWatch* follow) {
+    const LMDataSet* ds = follow ? nullptr : Data();
+    if (!ds && !follow) return false;
+    std::unique_ptr<FollowedBins> followed = std::move(followed_);
     const AOptions* o = ctx_.options;
     const ATestSetup* setup = ctx_.setup;
-    StartEventCount();
+    if (!follow) StartEventCount();
     const bool events = o && o->eventView;
     EventScan scan;
     if (events) scan.Reset(setup ? EventWindow::FromMicroseconds(setup->mpt, setup->lockout) : EventWindow{});
@@ -184,7 +211,7 @@ void TLMLineGraph::ComputeBins() {
     const bool byChannel = viewType == 0 && !noColor;
     filledCurves = byChannel ? curveCount : 1;
     bins.assign(static_cast<std::size_t>(curveCount) * binCount, TBin{});
-    if (binCount == 0 || !std::isfinite(binScale)) return;
+    if (binCount == 0 || !std::isfinite(binScale)) return false;
 
     const bool window = o && o->timeWindowOn;
     const double from = window ? o->timeFrom : 0, to = window ? o->timeTo : 0;
@@ -246,6 +273,20 @@ void TLMLineGraph::ComputeBins() {
     const bool fields = FieldAxisOf(xp, xField, setup ? conversion : nullptr) &&
                         FieldAxisOf(yp, yField, setup ? conversion : nullptr) && !events && !window && !xLog;
     const FieldBinFn fieldPass = FieldBinFor(sumType, xField.kind, yField.kind);
+    const std::size_t used = static_cast<std::size_t>(filledCurves) * binCount;
+    const FieldBinKey key{xField, yField, drawn, byChannel, lo, hi, yLo, minimum, binScale, last, binCount, used,
+                          fieldPass};
+    if (follow) {
+        if (!fields) return false;
+        const bool loaded = follow->Follow([&](std::span<const LMShortHit> recs) {
+            fieldPass(recs, bins.data(), xField, yField, drawn.data(), byChannel, lo, hi, yLo, minimum, binScale, last,
+                      binCount);
+        });
+        if (!loaded) return false;
+        followed_ = std::make_unique<FollowedBins>(FollowedBins{key, std::move(bins)});
+        bins.clear();
+        return true;
+    }
     auto run = [&](std::span<const LMShortHit> recs, TBin* out) {
         if (fields)
             fieldPass(recs, out, xField, yField, drawn.data(), byChannel, lo, hi, yLo, minimum, binScale, last, binCount);
@@ -254,14 +295,18 @@ void TLMLineGraph::ComputeBins() {
     };
     // Split by record range, each range into bins of its own, laid together after; the event
     // scan carries its state from hit to hit and keeps one range. Where the ranges' bins do
-    // not add up exactly to those of one pass, one pass.
-    const std::size_t used = static_cast<std::size_t>(filledCurves) * binCount;
+    // not add up exactly to those of one pass, one pass. Bins that followed the load under the
+    // same key are those of one pass.
     // At most 64 MiB of bins for the ranges. A pass reading fields offers the sweep of the
     // page's plots its ranges; one that works out each hit's values is not swept.
     const std::size_t most = (std::size_t{64} << 20) / std::max<std::size_t>(used * sizeof(TBin), 1);
     const auto parts = static_cast<unsigned>(std::min<std::size_t>(events ? 1 : Splits(ds->RecordCount()), most));
     bool merged = false;
-    if (parts > 1) {
+    if (fields && followed && followed->key == key && followed->bins.size() == bins.size()) {
+        bins = std::move(followed->bins);
+        LeaveSweepGroup();
+        merged = true;
+    } else if (parts > 1) {
         std::vector<std::vector<TBin>> partBins;
         const auto recs = ds->Records();
         SweepPass sweep;
@@ -294,6 +339,7 @@ void TLMLineGraph::ComputeBins() {
     yMax = RescaledYMax(peak, yMax, yLog);
     const double hgt = area.bottom - area.top;
     yScale = yLog ? hgt / (AxisLog10(yMax) - AxisLog10(yMin)) : hgt / (static_cast<double>(yMax) - yMin);
+    return true;
 }
 
 void TLMLineGraph::DrawData(QImage& img, QPainter& p) {

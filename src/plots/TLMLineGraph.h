@@ -3,6 +3,7 @@
 // bin combined (sum, average, maximum, minimum) and optionally accumulated along x; drawn as a
 // polyline or staircase, or as bars. One curve per channel in the channel colours, or one.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "diagrams/Binning.h"
@@ -14,6 +15,7 @@ class TLMLineGraph : public TLMGraph {
     Q_OBJECT
 public:
     TLMLineGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* plotList, int index);
+    ~TLMLineGraph() override;
 
     std::uint32_t binCount = 0;
     std::uint32_t curveCount = 128;
@@ -38,12 +40,20 @@ public:
 
     // Fills the bins from the data set and rescales y max (no drawing).
     void ComputeBins();
+    // The binning pass of fields follows a load: its bins wait for the next ComputeBins.
+    bool FollowLoad(const LoadWatch& watch) override;
 
 protected:
     // Bar or curve height in pixels of a bin value; false when a log axis skips it.
     bool BinHeight(float v, int& h) const;
     QColor CurveColor(std::uint32_t curve) const;
     void DrawOwnYLabels(QImage& img, QPainter& p);
+
+private:
+    struct FollowedBins;
+    // With a watch: only the pass of fields, over the load's records, into followed_.
+    bool FillBins(const LoadWatch* follow);
+    std::unique_ptr<FollowedBins> followed_;
 };
 
 class TLMHistgrGraph : public TLMLineGraph {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "base/ParallelRuns.h"
 #include "plots/TLMLineGraph.h"
 #include "plots/TLMPointGraph.h"
 #include "selection/EventScan.h"
@@ -126,6 +127,18 @@ void TLMTabSheet::PrepareImages(int width, int height) {
     LayoutPlots(width, height);
     for (TLMGraph* g : plotList)
         if (g && !g->image.isNull()) g->image.fill(0);
+}
+
+void TLMTabSheet::FollowLoad(const LoadWatch& watch) {
+    std::vector<TLMGraph*> plots;
+    for (TLMGraph* g : plotList)
+        if (g) plots.push_back(g);
+    RunInParallel(plots.size(), [&](std::size_t i) {
+        try {
+            plots[i]->FollowLoad(watch);
+        } catch (...) {  // memory exhaustion: the drawing runs the pass itself
+        }
+    }, static_cast<unsigned>(plots.size()));
 }
 
 QImage TLMTabSheet::Render(int width, int height, std::string* error) {

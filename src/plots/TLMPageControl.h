@@ -52,6 +52,9 @@ public:
     // Lays the plots out for a page of the given size and touches their images, so that a
     // paint of that size soon after (once a file is loaded) finds them ready.
     void PrepareImages(int width, int height);
+    // Each plot's FollowLoad, each on a thread of the pool; returns when the load has ended
+    // and every plot has taken its records.
+    void FollowLoad(const LoadWatch& watch);
     // The page drawn into an image of the given size, as the surface would show it.
     QImage Render(int width, int height, std::string* error = nullptr);
     // The same into `page`, whose size is the page's (an image made beforehand).

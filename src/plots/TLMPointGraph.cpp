@@ -11,6 +11,7 @@
 #include "base/ParallelRuns.h"
 #include "base/SweepGroup.h"
 #include "base/Platform.h"
+#include "datafiles/LoadWatch.h"
 #include "plots/HitFields.h"
 #include "evaluation/ATestSetup.h"
 #include "selection/EventScan.h"
@@ -366,6 +367,34 @@ double Seconds(const LMShortHit& h) { return static_cast<double>(h.time.Ticks())
 
 }  // namespace
 
+namespace {
+
+// What a main pass of fields reads besides the records: a pass under one key writes the
+// pixels that any pass under an equal one writes.
+struct FieldPointKey {
+    int width = 0, height = 0, left = 0, bottom = 0, size = 1;
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0, x0 = 0, y0 = 0, xs = 0, ys = 0;
+    bool xLog = false, yLog = false;
+    FieldAxis x, y;
+    std::array<bool, 256> drawn{};
+    std::array<std::uint32_t, 256> colours{};
+    bool showParam = false;
+    std::uint32_t hitsColour = 0;
+    std::array<int, 256> yRows{};
+    bool rowTable = false;
+    FieldPassFn pass = nullptr;
+    bool operator==(const FieldPointKey&) const = default;
+};
+
+}  // namespace
+
+struct TLMPointGraph::FollowedPoints {
+    FieldPointKey key;
+    QImage layer;  // the pixels the pass wrote, alpha 0 elsewhere
+};
+
+TLMPointGraph::~TLMPointGraph() = default;
+
 TLMPointGraph::TLMPointGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* list, int idx)
     : TLMGraph(owner, ctx, list, idx) {
     kind = kPointPlot;
@@ -674,10 +703,21 @@ void TLMPointGraph::DrawDeletedPass(QImage& img) {
     });
 }
 
-void TLMPointGraph::DrawMainPass(QImage& img) {
-    const LMDataSet* ds = Data();
-    if (!ds) return;
-    StartEventCount();
+void TLMPointGraph::DrawMainPass(QImage& img) { MainPass(img, nullptr); }
+
+bool TLMPointGraph::FollowLoad(const LoadWatch& watch) {
+    if (image.isNull()) return false;
+    QImage layer(image.size(), QImage::Format_ARGB32);
+    if (layer.isNull()) return false;
+    layer.fill(0);
+    return MainPass(layer, &watch);
+}
+
+bool TLMPointGraph::MainPass(QImage& img, const LoadWatch* follow) {
+    const LMDataSet* ds = follow ? nullptr : Data();
+    if (!ds && !follow) return false;
+    std::unique_ptr<FollowedPoints> followed = std::move(followed_);
+    if (!follow) StartEventCount();
     const AOptions* o = ctx_.options;
     const ATestSetup* setup = ctx_.setup;
     const int scheme = ColorScheme();
@@ -757,12 +797,12 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
     // The event scan carries its state from hit to hit: one range then. Fields on linear axes
     // are read faster than memory gives them: those passes share the sweep.
     const bool light = fields && !events && !window && !xLog && !yLog;
-    const unsigned parts = events ? 1 : Splits(ds->RecordCount());
-    const unsigned swept = light ? Splits(ds->RecordCount(), true) : 0;
+    const unsigned parts = events || follow ? 1 : Splits(ds->RecordCount());
+    const unsigned swept = light && !follow ? Splits(ds->RecordCount(), true) : 0;
     // Hits on a time axis split by columns; the bands clear the memo.
     const bool byColumns =
         fields && !events && !window && fieldArgs.x.kind == kFieldSeconds && !xLog && xScale > 0 && parts > 1;
-    if (!BeginPass(img, !byColumns)) return;
+    if (!BeginPass(img, !byColumns)) return false;
     const PointMap m = MapOf(*this, img, pixelMemo.get(), rowTable, o ? o->pointSize : 1);
     // A y field of one byte takes its rows from a table, worked out as the pass works out a row.
     std::array<int, 256> yRows{};
@@ -778,12 +818,33 @@ void TLMPointGraph::DrawMainPass(QImage& img) {
         }
         fieldArgs.yRows = yRows.data();
     }
-    if (byColumns && RunBands(ds->Records(), m, parts, swept, fieldPass, fieldArgs)) return;
+    const FieldPointKey key{m.width, m.height, m.left, m.bottom, m.size, m.xMin, m.xMax, m.yMin, m.yMax, m.x0, m.y0,
+                            m.xs, m.ys, m.xLog, m.yLog, fieldArgs.x, fieldArgs.y, drawn, colours, showParam,
+                            hitsColour, yRows, byteRows, fieldPass};
+    if (follow) {
+        if (!light || !follow->Follow([&](std::span<const LMShortHit> recs) { fieldPass(recs, m, fieldArgs); }))
+            return false;
+        followed_ = std::make_unique<FollowedPoints>(FollowedPoints{key, std::move(img)});
+        return true;
+    }
+    // The points that followed the load under the same key, laid over as a later range's.
+    if (light && followed && followed->key == key && followed->layer.size() == img.size()) {
+        LeaveSweepGroup();
+        for (int r = 0; r < img.height(); ++r) {
+            QRgb* out = reinterpret_cast<QRgb*>(img.scanLine(r));
+            const QRgb* in = reinterpret_cast<const QRgb*>(followed->layer.constScanLine(r));
+            for (int c = 0; c < img.width(); ++c)
+                if (in[c]) out[c] = in[c];
+        }
+        return true;
+    }
+    if (byColumns && RunBands(ds->Records(), m, parts, swept, fieldPass, fieldArgs)) return true;
     RunRanges(ds->Records(), m, parts, swept, [&](std::span<const LMShortHit> recs, const PointMap& pm) {
         if (fields && !events && !window) fieldPass(recs, pm, fieldArgs);
         else if (events || window || convert) pass.template operator()<true>(recs, pm);
         else pass.template operator()<false>(recs, pm);
     });
+    return true;
 }
 
 void TLMPointGraph::DrawSelectionPass(QImage& img) {

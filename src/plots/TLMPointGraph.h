@@ -16,6 +16,7 @@ class TLMPointGraph : public TLMGraph {
     Q_OBJECT
 public:
     TLMPointGraph(QWidget* owner, TPlotContext& ctx, std::vector<TLMGraph*>* plotList, int index);
+    ~TLMPointGraph() override;
 
     // The colour last written at each pixel, all bits = none (points over one pixel): one cell
     // a pixel of the image.
@@ -28,12 +29,19 @@ public:
     void DrawDeletedPass(QImage& img);
     void DrawMainPass(QImage& img);
     void DrawSelectionPass(QImage& img);
+    // The main pass of fields follows a load into an image of its own, laid over the plot's
+    // by the next main pass.
+    bool FollowLoad(const LoadWatch& watch) override;
 
 private:
     int PointSize() const;
     // Fits the memo and the row table to the image, the memo cleared unless the pass clears
     // it; false when there is nothing to draw on.
     bool BeginPass(QImage& img, bool clearMemo = true);
+    struct FollowedPoints;
+    // With a watch: only the pass of fields, over the load's records, into followed_.
+    bool MainPass(QImage& img, const LoadWatch* follow);
+    std::unique_ptr<FollowedPoints> followed_;
 };
 
 }  // namespace ae

@@ -5,7 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -14,6 +20,7 @@
 #include "TestBytes.h"
 #include "datafiles/DataFormats.h"
 #include "datafiles/LMDataSet.h"
+#include "datafiles/LoadWatch.h"
 #include "datafiles/Synth.h"
 
 namespace ae {
@@ -38,7 +45,7 @@ Bytes Hit(std::uint64_t ticks, unsigned channel, unsigned amplitude) {
 
 // Product definition, a hardware setup with a hit definition of CHIDs 1–6 and no
 // parametric, hits, a time mark, a test abort and a message after it.
-Bytes DispFile() {
+Bytes DispHead() {
     Bytes setup;
     setup.u8(0).le16(1);  // zero byte, version
     const Bytes hitDef = Bytes{}.u8(5).u8(6).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(0);
@@ -46,6 +53,11 @@ Bytes DispFile() {
     Bytes f;
     f.append(Msg(41, Bytes{}.u8(0).le16(100).text("DiSP test").u8(0)));
     f.append(Msg(42, setup));
+    return f;
+}
+
+Bytes DispFile() {
+    Bytes f = DispHead();
     f.append(Hit(4'000'000, 1, 60));                              // 1.0 s
     f.append(Hit(4'000'400, 2, 55));
     f.append(Msg(211, Bytes{}.aeTime(6'000'000)));                // time mark at 1.5 s
@@ -281,6 +293,125 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{SynthFormat::kAlinePci, kDataAlinePci, "alinePci"},
                     FormatCase{SynthFormat::kAlineIsa, kDataAlineIsa, "alineIsa"}),
     test::CaseName);
+
+// A follower of the load takes every entry of the data set, in order, in runs of at most the
+// size it asks for; a load that fails ends it with false.
+TEST_P(EveryFormat, FollowerTakesTheEntriesOfTheLoad) {
+    TempDir dir;
+    const auto src = dir.File("src.dat");
+    WriteSynthFile({GetParam().format, 60'000, 6, 5}, src);  // several blocks of the reader
+    LMDataSet ds;
+    LoadWatch watch;
+    std::vector<LMShortHit> taken;
+    std::size_t runs = 0, longest = 0;
+    bool followed = false;
+    std::thread follower([&] {
+        followed = watch.Follow(
+            [&](std::span<const LMShortHit> run) {
+                taken.insert(taken.end(), run.begin(), run.end());
+                ++runs;
+                longest = std::max(longest, run.size());
+            },
+            4096);
+    });
+    LoadDataSet(ds, src, &watch);
+    follower.join();
+    EXPECT_TRUE(followed);
+    ASSERT_EQ(taken.size(), ds.RecordCount());
+    EXPECT_EQ(std::memcmp(taken.data(), ds.Records().data(), taken.size() * sizeof(LMShortHit)), 0);
+    EXPECT_GE(runs, taken.size() / 4096);
+    EXPECT_LE(longest, 4096u);
+    // A follower that comes after the end takes them all at once.
+    std::size_t late = 0;
+    EXPECT_TRUE(watch.Follow([&](std::span<const LMShortHit> run) { late += run.size(); }, ds.RecordCount()));
+    EXPECT_EQ(late, ds.RecordCount());
+}
+
+TEST(LoadWatch, FailedLoadEndsTheFollowers) {
+    TempDir dir;
+    const auto unknown = dir.File("unknown.dat");
+    WriteFile(unknown, std::vector<std::uint8_t>(64, 0xEE));
+    for (const std::string& path : {dir.File("missing.dta"), unknown}) {
+        SCOPED_TRACE(path);
+        LoadWatch watch;
+        bool followed = true;
+        std::thread follower([&] { followed = watch.Follow([](std::span<const LMShortHit>) {}); });
+        LMDataSet ds;
+        EXPECT_ANY_THROW(LoadDataSet(ds, path, &watch));
+        follower.join();
+        EXPECT_FALSE(followed);
+        EXPECT_FALSE(watch.Follow([](std::span<const LMShortHit>) {}));
+    }
+}
+
+// A failing loader frees its store only once no follower is inside a run: End(false) waits
+// for the run, and the follower takes no run after it.
+TEST(LoadWatch, FailureWaitsForTheRunInProgress) {
+    std::vector<LMShortHit> store(100);
+    LoadWatch watch;
+    watch.Start(store.data());
+    watch.Filled(50);
+    std::atomic<bool> inside{false}, release{false}, ended{false};
+    std::size_t runs = 0;
+    bool followed = true;
+    std::thread follower([&] {
+        followed = watch.Follow([&](std::span<const LMShortHit>) {
+            ++runs;
+            inside = true;
+            while (!release) std::this_thread::yield();
+            EXPECT_FALSE(ended.load());  // the loader still waits
+        });
+    });
+    while (!inside) std::this_thread::yield();
+    std::thread loader([&] {
+        watch.End(false);
+        ended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(ended.load());
+    watch.Filled(100);  // too late: the run after it is not taken
+    release = true;
+    loader.join();
+    follower.join();
+    EXPECT_FALSE(followed);
+    EXPECT_EQ(runs, 1u);
+}
+
+// The maxTime guessed from the end of a DiSP file: that of the load where the last messages
+// hold the largest time; none for other formats, a file that does not end with a whole
+// message, or no file.
+TEST(GuessMaxTime, FromTheMessagesAtTheEndOfTheFile) {
+    TempDir dir;
+    const auto small = dir.File("small.dta"), large = dir.File("large.dta"), spartan = dir.File("s.dtt");
+    WriteFile(small, DispFile().v);  // the hit after the abort is not loaded
+    WriteSynthFile({SynthFormat::kDisp, 20'000, 4, 9}, large);
+    WriteSynthFile({SynthFormat::kSpartan, 200, 4, 9}, spartan);
+    for (const std::string& path : {small, large}) {
+        LMDataSet ds;
+        LoadDataSet(ds, path);
+        const std::optional<double> guess = GuessMaxTime(path);
+        ASSERT_TRUE(guess) << path;
+        EXPECT_EQ(*guess, ds.maxTime) << path;
+    }
+    // A large hit time far from the end is not seen: the guess is the end's.
+    Bytes back = DispHead();
+    back.append(Hit(400'000'000, 1, 50));  // 100 s
+    for (unsigned i = 0; i < 4000; ++i) back.append(Hit(8'000'000 + 4 * i, 2, 40));  // 2 s on
+    const auto fallsBack = dir.File("back.dta");
+    WriteFile(fallsBack, back.v);
+    LMDataSet ds;
+    LoadDataSet(ds, fallsBack);
+    EXPECT_DOUBLE_EQ(ds.maxTime, 100.0);
+    ASSERT_TRUE(GuessMaxTime(fallsBack));
+    EXPECT_LT(*GuessMaxTime(fallsBack), 3.0);
+    Bytes cut = DispFile();
+    cut.v.pop_back();
+    const auto cutPath = dir.File("cut.dta");
+    WriteFile(cutPath, cut.v);
+    EXPECT_FALSE(GuessMaxTime(cutPath));
+    EXPECT_FALSE(GuessMaxTime(spartan));
+    EXPECT_FALSE(GuessMaxTime(dir.File("missing.dta")));
+}
 
 // One damaged length or count: the load keeps what lies before it and says where it stopped;
 // a save then copies only that part.

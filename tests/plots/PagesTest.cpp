@@ -3,10 +3,13 @@
 #include <QPointer>
 #include <QTest>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "DispFixture.h"
 #include "PlotRig.h"
 #include "TestBytes.h"
+#include "datafiles/LoadWatch.h"
 #include "evaluation/ATestSetup.h"
 #include "plots/TLMLineGraph.h"
 #include "plots/TLMPageControl.h"
@@ -476,6 +479,69 @@ private slots:
         QVERIFY(error.empty());
         QVERIFY(img == after.pages.Pages()[0]->Render(600, 300, &error));
         for (std::size_t i = 0; i < made.size(); ++i) QCOMPARE(before.Plots()[i]->image.constBits(), made[i]);
+    }
+
+    // The data passes of a page that follow a load draw what the page draws after it: with
+    // the time axes the file gives, with other axes set meanwhile (what followed is left),
+    // and after a load that failed. Where nothing they read has changed the page draws what
+    // followed, even records of another file.
+    void followedLoad_data() {
+        QTest::addColumn<int>("axesEnd");  // 0: from the file's end
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("otherFile");
+        QTest::newRow("axes of the file") << 0 << false << false;
+        QTest::newRow("other axes") << 5 << false << false;
+        QTest::newRow("failed load") << 0 << true << false;
+        QTest::newRow("what followed is drawn") << 0 << false << true;
+    }
+    void followedLoad() {
+        QFETCH(int, axesEnd);
+        QFETCH(bool, fails);
+        QFETCH(bool, otherFile);
+        PagesRig normal, followed;
+        auto write = [&](const std::string& name, unsigned amplitudeShift) {
+            std::vector<DispHit> hits;
+            TestRandom rnd{7};
+            for (std::uint64_t i = 0; i < 60'000; ++i)
+                hits.push_back({.ticks = Us(1000 + i * 50), .channel = 1 + rnd(4), .amplitude = 30 + (rnd(50) + amplitudeShift) % 60});
+            const std::string path = normal.dir.File(name);
+            WriteFile(path, DispFile(hits).v);
+            return path;
+        };
+        const std::string path = write("data.dta", 0), other = write("other.dta", 17);
+        followed.pages.BuildStartupSystemBeforeData();
+        TLMTabSheet& sheet = *followed.pages.Pages()[0];
+        const std::optional<double> guess = GuessMaxTime(path);
+        QVERIFY(guess);
+        const ZoomRange r = axesEnd ? ZoomRange{0, axesEnd} : AAnalysisDoc::TimeRangeOfAxisEnd(TimeAxisEnd(*guess));
+        followed.pages.SetTimeRangeAll(r.from, r.to);
+        sheet.PrepareImages(600, 300);
+        LoadWatch watch;
+        LMDataSet loading;
+        std::thread loader([&] {
+            try {
+                LoadDataSet(loading, fails ? followed.dir.File("missing.dta") : path, &watch);
+            } catch (const EDataLoadFailed&) {
+            } catch (const EDataFileText&) {
+            }
+        });
+        std::vector<char> took;
+        for (TLMGraph* g : followed.Plots()) took.push_back(g->FollowLoad(watch));
+        loader.join();
+        QCOMPARE(took, (std::vector<char>{!fails, !fails, !fails}));
+        if (fails) QVERIFY(followed.pages.OpenDataFile(path));
+        else if (otherFile) QVERIFY(followed.pages.OpenDataFile(other));  // same times, other amplitudes
+        else QVERIFY(followed.doc.Open(path, [&](LMDataSet& ds) { ds = std::move(loading); }));
+        QVERIFY(normal.pages.OpenDataFile(path));
+        std::string error;
+        const QImage drawn = sheet.Render(600, 300, &error);
+        QVERIFY(error.empty());
+        QVERIFY(drawn == normal.pages.Pages()[0]->Render(600, 300, &error));
+        if (otherFile) {
+            PagesRig second;
+            QVERIFY(second.pages.OpenDataFile(other));
+            QVERIFY(!(drawn == second.pages.Pages()[0]->Render(600, 300, &error)));
+        }
     }
 };
 

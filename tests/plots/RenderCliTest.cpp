@@ -26,6 +26,18 @@ CliRun Render(std::vector<std::string> args) {
     return test::Lumetra(args);
 }
 
+// The page `render` paints of `file` at `size` with the extra arguments, through `png`.
+QImage PageImage(const std::string& file, const std::string& png, const std::string& size,
+                 const std::vector<std::string>& extra) {
+    std::vector<std::string> args{file, "--png", png, "--size", size};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const CliRun r = Render(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    QImage img;
+    EXPECT_TRUE(img.load(QString::fromStdString(png)));
+    return img;
+}
+
 // Distinct colours in a coarse sample of the image.
 std::size_t Colours(const QImage& img) {
     std::set<QRgb> seen;
@@ -198,16 +210,7 @@ TEST(RenderSwitches, ChangeThePicture) {
     test::DispTimeMark(b, 10 * 4'000'000 + 2'000'000);
     test::DispTimeMark(b, 30 * 4'000'000 + 2'000'000);
     test::WriteFile(file, b.v);
-    auto image = [&](std::vector<std::string> extra) {
-        const std::string png = dir.File("out.png");
-        std::vector<std::string> args{file, "--png", png, "--size", "800x450"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        const CliRun r = Render(args);
-        EXPECT_EQ(r.status, 0) << r.err;
-        QImage img;
-        EXPECT_TRUE(img.load(QString::fromStdString(png)));
-        return img;
-    };
+    auto image = [&](const std::vector<std::string>& extra) { return PageImage(file, dir.File("out.png"), "800x450", extra); };
     const QImage plain = image({});
     EXPECT_EQ(image({"--time-marks", "on"}), plain);
     EXPECT_EQ(image({"--show-deleted"}), plain);  // nothing deleted
@@ -218,6 +221,43 @@ TEST(RenderSwitches, ChangeThePicture) {
         {"--frame", "Time:5:25,Amplitude:40:70"},
     };
     for (const auto& s : switches) EXPECT_NE(image(s), plain) << s.front();
+}
+
+// The plots' passes follow the load of the file: the page is the one drawn after the load
+// (the channel list, all channels, keeps them from following), also where the end of the file
+// gives other time axes than the whole and where it ends in a cut message.
+TEST(RenderFollow, DrawsThePageOfTheLoadedFile) {
+    SetLanguageFile(kLangFileEnglish);
+    test::TempDir dir;
+    auto write = [&](const std::string& name, bool fallsBack, bool cut) {
+        test::Bytes b = test::DispHeader();
+        for (std::uint64_t i = 0; i < 60'000; ++i)
+            test::DispHitMessage(b, {.ticks = test::Us(1000 + i * 40), .channel = unsigned(1 + i % 5),
+                                     .amplitude = unsigned(30 + (i * 7919) % 60)});
+        if (fallsBack) {  // a late time early in the file: the end says 2.4 s, the file 30 s
+            const test::Bytes head = test::DispHeader();
+            test::Bytes late;
+            test::DispHitMessage(late, {.ticks = test::Us(30'000'000), .channel = 2, .amplitude = 90});
+            b.v.insert(b.v.begin() + static_cast<std::ptrdiff_t>(head.size()), late.v.begin(), late.v.end());
+        }
+        if (cut) b.v.resize(b.v.size() - 5);
+        const std::string path = dir.File(name);
+        test::WriteFile(path, b.v);
+        return path;
+    };
+    const std::vector<std::string> files = {write("plain.dta", false, false), write("back.dta", true, false),
+                                            write("cut.dta", false, true)};
+    auto image = [&](const std::string& file, const std::vector<std::string>& extra) {
+        return PageImage(file, dir.File("out.png"), "900x500", extra);
+    };
+    const std::vector<std::vector<std::string>> switches = {
+        {}, {"--view", "0", "--point-size", "3"}, {"--diagrams", kSamples + "/demo_diagrams.xml", "--page", "2"}};
+    for (const std::string& file : files)
+        for (std::vector<std::string> s : switches) {
+            const QImage followed = image(file, s);
+            s.insert(s.end(), {"--channels", "1-128"});
+            EXPECT_EQ(followed, image(file, s)) << file << " " << (s.size() > 2 ? s[0] + " " + s[1] : "");
+        }
 }
 
 // A diagram system saved by the editor draws every page as the system it was read from.
