@@ -706,7 +706,10 @@ void TLMPointGraph::DrawDeletedPass(QImage& img) {
 void TLMPointGraph::DrawMainPass(QImage& img) { MainPass(img, nullptr); }
 
 bool TLMPointGraph::FollowLoad(const LoadWatch& watch) {
-    if (image.isNull()) return false;
+    // An image of its own, within the memory the layers of a split pass may take.
+    if (image.isNull() || static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) *
+                              sizeof(QRgb) > kLayerBytes)
+        return false;
     QImage layer(image.size(), QImage::Format_ARGB32);
     if (layer.isNull()) return false;
     layer.fill(0);
