@@ -381,7 +381,7 @@ struct FieldPointKey {
     bool showParam = false;
     std::uint32_t hitsColour = 0;
     std::array<int, 256> yRows{};
-    bool rowTable = false;
+    bool byteRows = false;
     FieldPassFn pass = nullptr;
     bool operator==(const FieldPointKey&) const = default;
 };
