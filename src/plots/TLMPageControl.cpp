@@ -130,9 +130,7 @@ void TLMTabSheet::PrepareImages(int width, int height) {
 }
 
 void TLMTabSheet::FollowLoad(const LoadWatch& watch) {
-    std::vector<TLMGraph*> plots;
-    for (TLMGraph* g : plotList)
-        if (g) plots.push_back(g);
+    const std::vector<TLMGraph*> plots = Plots();
     RunInParallel(plots.size(), [&](std::size_t i) {
         try {
             plots[i]->FollowLoad(watch);

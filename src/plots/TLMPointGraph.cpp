@@ -469,6 +469,12 @@ private:
     std::vector<std::uint32_t> fallback_;
 };
 
+// A row of a layer laid over a row of the image: the pixels the layer has a colour at.
+void LayRowOver(QRgb* out, const QRgb* in, std::size_t width) {
+    for (std::size_t c = 0; c < width; ++c)
+        if (in[c]) out[c] = in[c];
+}
+
 // Memory the layers of one split pass may take at most.
 constexpr std::size_t kLayerBytes = std::size_t{64} << 20;
 
@@ -556,11 +562,7 @@ void RunRanges(std::span<const LMShortHit> recs, const PointMap& m, unsigned par
     }
     bands(count, [&](std::size_t r) {
         QRgb* out = m.rows[r];
-        for (std::size_t k = 0; k + 1 < count; ++k) {
-            const QRgb* in = layerOf(k) + r * w;
-            for (std::size_t c = 0; c < w; ++c)
-                if (in[c]) out[c] = in[c];
-        }
+        for (std::size_t k = 0; k + 1 < count; ++k) LayRowOver(out, layerOf(k) + r * w, w);
     });
 }
 
@@ -833,12 +835,10 @@ bool TLMPointGraph::MainPass(QImage& img, const LoadWatch* follow) {
     // The points that followed the load under the same key, laid over as a later range's.
     if (light && followed && followed->key == key && followed->layer.size() == img.size()) {
         LeaveSweepGroup();
-        for (int r = 0; r < img.height(); ++r) {
-            QRgb* out = reinterpret_cast<QRgb*>(img.scanLine(r));
-            const QRgb* in = reinterpret_cast<const QRgb*>(followed->layer.constScanLine(r));
-            for (int c = 0; c < img.width(); ++c)
-                if (in[c]) out[c] = in[c];
-        }
+        for (int r = 0; r < img.height(); ++r)
+            LayRowOver(reinterpret_cast<QRgb*>(img.scanLine(r)),
+                       reinterpret_cast<const QRgb*>(followed->layer.constScanLine(r)),
+                       static_cast<std::size_t>(img.width()));
         return true;
     }
     if (byColumns && RunBands(ds->Records(), m, parts, swept, fieldPass, fieldArgs)) return true;
