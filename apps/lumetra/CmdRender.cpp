@@ -65,20 +65,20 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     if (a.png.empty() && !a.axes && a.zip.empty()) throw CliError("render needs --png OUT, --axes or --zip OUT");
     job.setup = LoadSetupForCommand(a.setup, ctx.err);
 
-    // The data file loads on its own thread from here on (joined on every way out), on another
-    // processor than this thread's, which sets up the painter meanwhile.
+    // The data file loads on its own thread from here on (joined on every way out), moved at
+    // once to another processor than this thread's, which sets up the painter meanwhile.
     LMDataSet loading;
     std::exception_ptr loadError;
     LoadWatch watch;
     job.watch = &watch;
-    std::jthread loader([&, painterCpu = CurrentProcessor()] {
-        AvoidProcessor(painterCpu);
+    std::jthread loader([&] {
         try {
             LoadDataSet(loading, a.file, &watch);
         } catch (...) {
             loadError = std::current_exception();
         }
     });
+    AvoidProcessor(loader.native_handle(), CurrentProcessor());
     job.takeLoaded = [&](LMDataSet& ds) {
         loader.join();
         if (loadError) std::rethrow_exception(loadError);

@@ -193,12 +193,6 @@ void PaintRender(RenderJob& job) {
     if (a.axes) PrintAxes(sheet, ctx.out);
     if (a.png.empty()) return;
     std::string png = PngOf(page);
-    // The program's own run ends once the image is durable: the system takes back the pages,
-    // the data set, the threads and Qt at once, sooner than their teardown would.
-    if (ctx.ownProcess) {
-        WriteImageFile(png, a.png);
-        EndProcess(ctx);
-    }
     // Written (and made durable) while the pages, the data set and the application end.
     job.writing = std::jthread([&job, png = std::move(png)] {
         bool written = false;
@@ -208,6 +202,14 @@ void PaintRender(RenderJob& job) {
         }
         if (!written) job.writeError = WriteError(job.args.png);
     });
+    // The program's own run ends once the image is durable: the system takes back the pages,
+    // the data set, the threads and Qt at once, sooner than their teardown would. Right after a
+    // thread has ended, the system here frees the memory once the process has ended rather
+    // than before (0.4 ms to the end instead of 8).
+    if (ctx.ownProcess) {
+        job.writing.join();
+        if (job.writeError.empty()) EndProcess(ctx);
+    }
 }
 
 // Linked into a program, or run when the module is loaded.

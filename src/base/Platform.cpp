@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -78,14 +79,33 @@ int CurrentProcessor() {
 #endif
 }
 
-void AvoidProcessor(int cpu) {
+namespace {
+
 #ifdef __linux__
+void AvoidProcessorOf(pthread_t thread, int cpu) {
     cpu_set_t set;
-    if (cpu < 0 || cpu >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof set, &set) != 0) return;
+    if (cpu < 0 || cpu >= CPU_SETSIZE || ::pthread_getaffinity_np(thread, sizeof set, &set) != 0) return;
     if (!CPU_ISSET(cpu, &set) || CPU_COUNT(&set) < 2) return;
     CPU_CLR(cpu, &set);
-    ::sched_setaffinity(0, sizeof set, &set);
+    ::pthread_setaffinity_np(thread, sizeof set, &set);
+}
+#endif
+
+}  // namespace
+
+void AvoidProcessor(int cpu) {
+#ifdef __linux__
+    AvoidProcessorOf(::pthread_self(), cpu);
 #else
+    (void)cpu;
+#endif
+}
+
+void AvoidProcessor(std::thread::native_handle_type t, int cpu) {
+#ifdef __linux__
+    AvoidProcessorOf(t, cpu);
+#else
+    (void)t;
     (void)cpu;
 #endif
 }

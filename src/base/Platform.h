@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace ae {
 
@@ -34,10 +35,11 @@ std::size_t ShrinkMemory(void* p, std::size_t bytes, std::size_t keep);
 
 // The processor the calling thread is running on; -1 where the system does not tell.
 int CurrentProcessor();
-// Keeps the calling thread off processor `cpu` where it may run on others. A thread started
-// to work beside a busy starter is often put on the starter's processor, and the two share
-// it until the scheduler moves one of them: tens of milliseconds.
+// Keeps the calling thread, or thread `t`, off processor `cpu` where it may run on others. A
+// thread started to work beside a busy starter is often put on the starter's processor, and
+// waits there for the starter's time slice to end (milliseconds) unless the starter moves it.
 void AvoidProcessor(int cpu);
+void AvoidProcessor(std::thread::native_handle_type t, int cpu);
 
 // Starts writing an open file's changed pages to the disk without waiting for them, so that
 // a later sync has less left to do; nothing where the system has no such call.

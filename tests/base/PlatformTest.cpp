@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <atomic>
 #include <thread>
 
 #include "base/Platform.h"
@@ -14,6 +15,8 @@ void OnOwnThread(Body body) {
     std::thread(body).join();
 }
 
+// The calling thread moves itself; a starter moves the thread it started, whether or not that
+// thread has run yet, and keeps its own processors.
 TEST(AvoidProcessor, MovesTheThreadOffTheProcessorWhenOthersAreAllowed) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -26,6 +29,26 @@ TEST(AvoidProcessor, MovesTheThreadOffTheProcessorWhenOthersAreAllowed) {
         cpu_set_t now;
         ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
         EXPECT_FALSE(CPU_ISSET(cpu, &now));
+    });
+    OnOwnThread([] {
+        const int cpu = CurrentProcessor();
+        ASSERT_GE(cpu, 0);
+        std::atomic<bool> moved{false};
+        int ranOn = -1;
+        cpu_set_t started;
+        std::thread t([&] {
+            while (!moved.load()) std::this_thread::yield();
+            ranOn = CurrentProcessor();
+            sched_getaffinity(0, sizeof started, &started);
+        });
+        AvoidProcessor(t.native_handle(), cpu);
+        moved = true;
+        t.join();
+        EXPECT_NE(ranOn, cpu);
+        EXPECT_FALSE(CPU_ISSET(cpu, &started));
+        cpu_set_t mine;
+        ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+        EXPECT_TRUE(CPU_ISSET(cpu, &mine));
     });
 }
 
