@@ -191,6 +191,7 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
     const std::uint32_t* const memo = m.memo;
     const int size = m.size;
     const double* const logs = m.logs;
+    const int* const yRows = a.yRows;
     // A time axis takes its columns by runs of ticks.
     const bool byRuns = kX == kFieldSeconds && !kXLog && xs > 0;
     const TimeColumn columnOf{xf, xMin, xMax, x0, xs, left};
@@ -216,7 +217,7 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
         constexpr bool kRows = kY == kFieldRowTable;
         double y = 0;
         int row = 0;
-        if constexpr (kRows) row = a.yRows[yf.Raw(h)];
+        if constexpr (kRows) row = yRows[yf.Raw(h)];
         else y = yf.Read<kY>(h);
         int col;
         if (byRuns) {
