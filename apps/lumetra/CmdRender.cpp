@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -65,8 +66,9 @@ void RunRender(const RenderArgs& a, Context& ctx) {
     if (a.png.empty() && !a.axes && a.zip.empty()) throw CliError("render needs --png OUT, --axes or --zip OUT");
     job.setup = LoadSetupForCommand(a.setup, ctx.err);
 
-    // The data file loads on its own thread from here on (joined on every way out), moved at
-    // once to another processor than this thread's, which sets up the painter meanwhile.
+    // The data file loads on its own thread from here on (joined on every way out). It keeps
+    // the processor this thread runs on, where the system puts it; this thread, which sets up
+    // the painter meanwhile, moves off it until the load is taken.
     LMDataSet loading;
     std::exception_ptr loadError;
     LoadWatch watch;
@@ -78,9 +80,10 @@ void RunRender(const RenderArgs& a, Context& ctx) {
             loadError = std::current_exception();
         }
     });
-    AvoidProcessor(loader.native_handle(), CurrentProcessor());
+    std::optional<ProcessorAvoided> away(std::in_place, CurrentProcessor());
     job.takeLoaded = [&](LMDataSet& ds) {
         loader.join();
+        away.reset();
         if (loadError) std::rethrow_exception(loadError);
         ds = std::move(loading);
     };

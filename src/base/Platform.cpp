@@ -2,12 +2,12 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace ae {
@@ -79,34 +79,26 @@ int CurrentProcessor() {
 #endif
 }
 
-namespace {
-
+ProcessorAvoided::ProcessorAvoided(int cpu) {
 #ifdef __linux__
-void AvoidProcessorOf(pthread_t thread, int cpu) {
+    static_assert(sizeof(cpu_set_t) <= sizeof before_);
     cpu_set_t set;
-    if (cpu < 0 || cpu >= CPU_SETSIZE || ::pthread_getaffinity_np(thread, sizeof set, &set) != 0) return;
+    if (cpu < 0 || cpu >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof set, &set) != 0) return;
     if (!CPU_ISSET(cpu, &set) || CPU_COUNT(&set) < 2) return;
+    std::memcpy(before_, &set, sizeof set);
     CPU_CLR(cpu, &set);
-    ::pthread_setaffinity_np(thread, sizeof set, &set);
-}
-#endif
-
-}  // namespace
-
-void AvoidProcessor(int cpu) {
-#ifdef __linux__
-    AvoidProcessorOf(::pthread_self(), cpu);
+    moved_ = ::sched_setaffinity(0, sizeof set, &set) == 0;
 #else
     (void)cpu;
 #endif
 }
 
-void AvoidProcessor(std::thread::native_handle_type t, int cpu) {
+ProcessorAvoided::~ProcessorAvoided() {
 #ifdef __linux__
-    AvoidProcessorOf(t, cpu);
-#else
-    (void)t;
-    (void)cpu;
+    if (!moved_) return;
+    cpu_set_t set;
+    std::memcpy(&set, before_, sizeof set);
+    ::sched_setaffinity(0, sizeof set, &set);
 #endif
 }
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace ae {
 
@@ -35,11 +34,21 @@ std::size_t ShrinkMemory(void* p, std::size_t bytes, std::size_t keep);
 
 // The processor the calling thread is running on; -1 where the system does not tell.
 int CurrentProcessor();
-// Keeps the calling thread, or thread `t`, off processor `cpu` where it may run on others. A
-// thread started to work beside a busy starter is often put on the starter's processor, and
-// waits there for the starter's time slice to end (milliseconds) unless the starter moves it.
-void AvoidProcessor(int cpu);
-void AvoidProcessor(std::thread::native_handle_type t, int cpu);
+// While it lives, keeps the calling thread off processor `cpu` where it may run on others;
+// then the thread has its processors back (ended on the thread that made it). A thread started
+// beside a busy starter is put on the starter's processor and waits there for the starter's
+// time slice to end (milliseconds): the starter moving away lets it run at once.
+class ProcessorAvoided {
+public:
+    explicit ProcessorAvoided(int cpu);
+    ~ProcessorAvoided();
+    ProcessorAvoided(const ProcessorAvoided&) = delete;
+    ProcessorAvoided& operator=(const ProcessorAvoided&) = delete;
+
+private:
+    alignas(8) unsigned char before_[128] = {};  // the thread's processors before (a cpu_set_t)
+    bool moved_ = false;
+};
 
 // Starts writing an open file's changed pages to the disk without waiting for them, so that
 // a later sync has less left to do; nothing where the system has no such call.

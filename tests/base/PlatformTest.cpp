@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
-#include <atomic>
+#include <optional>
 #include <thread>
 
 #include "base/Platform.h"
@@ -15,44 +15,29 @@ void OnOwnThread(Body body) {
     std::thread(body).join();
 }
 
-// The calling thread moves itself; a starter moves the thread it started, whether or not that
-// thread has run yet, and keeps its own processors.
-TEST(AvoidProcessor, MovesTheThreadOffTheProcessorWhenOthersAreAllowed) {
+// The thread moves off the processor while the guard lives and has all its processors back
+// after it.
+TEST(ProcessorAvoided, MovesTheThreadOffTheProcessorWhileItLives) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor";
-    OnOwnThread([] {
+    OnOwnThread([&all] {
         const int cpu = CurrentProcessor();
         ASSERT_GE(cpu, 0);
-        AvoidProcessor(cpu);
-        EXPECT_NE(CurrentProcessor(), cpu);
         cpu_set_t now;
+        {
+            const ProcessorAvoided away(cpu);
+            EXPECT_NE(CurrentProcessor(), cpu);
+            ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
+            EXPECT_FALSE(CPU_ISSET(cpu, &now));
+            EXPECT_EQ(CPU_COUNT(&now), CPU_COUNT(&all) - 1);
+        }
         ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
-        EXPECT_FALSE(CPU_ISSET(cpu, &now));
-    });
-    OnOwnThread([] {
-        const int cpu = CurrentProcessor();
-        ASSERT_GE(cpu, 0);
-        std::atomic<bool> moved{false};
-        int ranOn = -1;
-        cpu_set_t started;
-        std::thread t([&] {
-            while (!moved.load()) std::this_thread::yield();
-            ranOn = CurrentProcessor();
-            sched_getaffinity(0, sizeof started, &started);
-        });
-        AvoidProcessor(t.native_handle(), cpu);
-        moved = true;
-        t.join();
-        EXPECT_NE(ranOn, cpu);
-        EXPECT_FALSE(CPU_ISSET(cpu, &started));
-        cpu_set_t mine;
-        ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
-        EXPECT_TRUE(CPU_ISSET(cpu, &mine));
+        EXPECT_TRUE(CPU_EQUAL(&now, &all));
     });
 }
 
-TEST(AvoidProcessor, KeepsTheOnlyProcessorAndIgnoresOnesThatAreNone) {
+TEST(ProcessorAvoided, KeepsTheOnlyProcessorAndIgnoresOnesThatAreNone) {
     OnOwnThread([] {
         const int cpu = CurrentProcessor();
         ASSERT_GE(cpu, 0);
@@ -61,11 +46,13 @@ TEST(AvoidProcessor, KeepsTheOnlyProcessorAndIgnoresOnesThatAreNone) {
         CPU_SET(cpu, &one);
         ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
         for (const int avoided : {cpu, -1, CPU_SETSIZE, cpu + 1}) {
-            AvoidProcessor(avoided);
-            cpu_set_t now;
-            ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
-            EXPECT_EQ(CPU_COUNT(&now), 1) << avoided;
-            EXPECT_TRUE(CPU_ISSET(cpu, &now)) << avoided;
+            for (const bool ended : {false, true}) {
+                std::optional<ProcessorAvoided> away(std::in_place, avoided);
+                if (ended) away.reset();
+                cpu_set_t now;
+                ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
+                EXPECT_TRUE(CPU_EQUAL(&now, &one)) << avoided << (ended ? " ended" : "");
+            }
         }
     });
 }

@@ -1,6 +1,7 @@
 // lumetra render: every sample data file with the built-in pages and each demo page, the axes
 // list, the view switches, and the errors that leave no image behind.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <QImage>
 #include <filesystem>
@@ -38,6 +39,14 @@ QImage PageImage(const std::string& file, const std::string& png, const std::str
     return img;
 }
 
+// The processors the calling thread may run on: a render gives back those it moved off.
+cpu_set_t Processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    return set;
+}
+
 // Distinct colours in a coarse sample of the image.
 std::size_t Colours(const QImage& img) {
     std::set<QRgb> seen;
@@ -62,7 +71,10 @@ TEST_P(RenderPages, WritesAPngOfThePage) {
     std::vector<std::string> args{kSamples + "/" + GetParam().file, "--png", png, "--size", "640x360",
                                   "--page", std::to_string(GetParam().page), "--view", "0"};
     if (GetParam().diagrams) args.insert(args.end(), {"--diagrams", kSamples + "/demo_diagrams.xml"});
+    cpu_set_t before = Processors();
     const CliRun r = Render(args);
+    cpu_set_t after = Processors();
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
     ASSERT_EQ(r.status, 0) << r.err;
     QImage img;
     ASSERT_TRUE(img.load(QString::fromStdString(png)));
@@ -104,7 +116,10 @@ TEST_P(RenderErrors, FailWithOneMessageAndLeaveTheOutput) {
         else if (a == "@demo") a = kSamples + "/demo_diagrams.xml";
         args.push_back(a);
     }
+    cpu_set_t before = Processors();
     const CliRun r = Render(args);
+    cpu_set_t after = Processors();
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
     EXPECT_EQ(test::ReadFile(png), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
