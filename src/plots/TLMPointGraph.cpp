@@ -179,8 +179,10 @@ constexpr int kFieldRowTable = 3;
 template <int kX, int kY, bool kXLog, bool kYLog>
 void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldPassArgs& a) {
     const FieldAxis xf = a.x, yf = a.y;
-    const bool* const drawn = a.drawn;
-    const std::uint32_t* const colours = a.colours;
+    // Each channel's colour, with bit 32 set for a channel not drawn: one look-up a hit.
+    std::array<std::uint64_t, 256> channelColour;
+    for (std::size_t c = 0; c < channelColour.size(); ++c)
+        channelColour[c] = a.drawn[c] ? a.colours[c] : std::uint64_t{1} << 32;
     const bool showParam = a.showParam;
     const std::uint32_t hitsColour = a.hitsColour;
     const double xMin = m.xMin, xMax = m.xMax, yMin = m.yMin, yMax = m.yMax;
@@ -207,8 +209,9 @@ void FieldPass(std::span<const LMShortHit> recs, const PointMap& m, const FieldP
         if (h.IsDeleted()) continue;
         std::uint32_t colour;
         if (h.kind == kHit) [[likely]] {
-            if (!drawn[h.channel]) continue;
-            colour = colours[h.channel];
+            const std::uint64_t c = channelColour[h.channel];
+            if (c >> 32) continue;
+            colour = static_cast<std::uint32_t>(c);
         } else if (h.kind == kParametric && showParam) {
             colour = hitsColour;
         } else {
