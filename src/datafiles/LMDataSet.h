@@ -127,8 +127,6 @@ public:
 private:
     friend void LoadDataSet(LMDataSet& dataSet, const std::string& fileName, LoadWatch* watch);
     friend void SaveDataSet(LMDataSet& dataSet, const std::string& destName);
-// True when destName is the loaded file itself (under any spelling, or a link to it).
-bool IsLoadedFile(const LMDataSet& dataSet, const std::string& destName);
     // Drops the deleted entries, as a save leaves them out of the file, and recounts.
     void RemoveDeleted();
 
