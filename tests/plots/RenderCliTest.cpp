@@ -39,12 +39,21 @@ QImage PageImage(const std::string& file, const std::string& png, const std::str
     return img;
 }
 
-// The processors the calling thread may run on: a render gives back those it moved off.
+// The processors the calling thread may run on.
 cpu_set_t Processors() {
     cpu_set_t set;
     CPU_ZERO(&set);
     sched_getaffinity(0, sizeof set, &set);
     return set;
+}
+
+// A render that gives the calling thread back the processors it moved off, however it ends.
+CliRun RenderKeepingProcessors(std::vector<std::string> args) {
+    cpu_set_t before = Processors();
+    CliRun r = Render(std::move(args));
+    cpu_set_t after = Processors();
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
+    return r;
 }
 
 // Distinct colours in a coarse sample of the image.
@@ -71,10 +80,7 @@ TEST_P(RenderPages, WritesAPngOfThePage) {
     std::vector<std::string> args{kSamples + "/" + GetParam().file, "--png", png, "--size", "640x360",
                                   "--page", std::to_string(GetParam().page), "--view", "0"};
     if (GetParam().diagrams) args.insert(args.end(), {"--diagrams", kSamples + "/demo_diagrams.xml"});
-    cpu_set_t before = Processors();
-    const CliRun r = Render(args);
-    cpu_set_t after = Processors();
-    EXPECT_TRUE(CPU_EQUAL(&before, &after));
+    const CliRun r = RenderKeepingProcessors(args);
     ASSERT_EQ(r.status, 0) << r.err;
     QImage img;
     ASSERT_TRUE(img.load(QString::fromStdString(png)));
@@ -116,10 +122,7 @@ TEST_P(RenderErrors, FailWithOneMessageAndLeaveTheOutput) {
         else if (a == "@demo") a = kSamples + "/demo_diagrams.xml";
         args.push_back(a);
     }
-    cpu_set_t before = Processors();
-    const CliRun r = Render(args);
-    cpu_set_t after = Processors();
-    EXPECT_TRUE(CPU_EQUAL(&before, &after));
+    const CliRun r = RenderKeepingProcessors(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
     EXPECT_EQ(test::ReadFile(png), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
