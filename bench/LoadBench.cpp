@@ -1,5 +1,6 @@
 // Loading a data file against a near-limit reference loop: 1 MiB blocks read into a
-// page-aligned buffer, each record's fixed layout decoded inline into one anonymous mapping.
+// page-aligned buffer, each record's fixed layout decoded inline into one anonymous mapping
+// whose pages a helper thread makes present ahead of the writes, as the project's loader does.
 //   bench_load load FILE            LoadDataSet; prints seconds, records and peak memory
 //   bench_load ref-disp FILE N      reference for DiSP messages (N records)
 //   bench_load ref-spartan FILE N   reference for Spartan 3000 records (N records)
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/Platform.h"
 #include "datafiles/BlockIO.h"
 #include "datafiles/LMDataSet.h"
 
@@ -42,7 +44,7 @@ double CpuSeconds() {
 }
 
 // The store of a near-limit loader: one anonymous mapping sized once, huge pages advised;
-// pages stay untouched until written.
+// pages stay untouched until written or made present ahead of the writes (ae::PagesAhead).
 struct Store {
     ae::LMShortHit* at = nullptr;
     std::size_t bytes = 0;
@@ -57,6 +59,8 @@ struct Store {
     Store& operator=(const Store&) = delete;
 };
 
+// The store's pages made present ahead of the writes, as far as the project's loader does.
+constexpr std::size_t kPagesAhead = 16u << 20;
 constexpr std::size_t kBlock = 1u << 20;
 // Room before the page-aligned block for the tail of a message cut by a block end.
 constexpr std::size_t kCarry = 64u << 10;
@@ -95,6 +99,7 @@ std::size_t RefDisp(const char* path, std::size_t n) {
     Blocks in(path);
     if (in.fd < 0 || !in.base) return 0;
     Store store(n);
+    ae::PagesAhead ahead(store.at, store.bytes, kPagesAhead);
     ae::LMShortHit* out = store.at;
     std::uint8_t* const block = in.base + kCarry;
     const std::uint8_t* p = block;
@@ -108,6 +113,7 @@ std::size_t RefDisp(const char* path, std::size_t n) {
             const std::size_t left = static_cast<std::size_t>(end - p);
             if (left > kCarry) break;
             std::memmove(block - left, p, left);
+            ahead.Reached(i * sizeof(ae::LMShortHit));
             const std::size_t got = in.Read(block);
             eof = got < kBlock;
             p = block - left;
@@ -142,12 +148,14 @@ std::size_t RefSpartan(const char* path, std::size_t n) {
     Blocks in(path);
     if (in.fd < 0 || !in.base) return 0;
     Store store(n);
+    ae::PagesAhead ahead(store.at, store.bytes, kPagesAhead);
     ae::LMShortHit* out = store.at;
     std::uint8_t* const block = in.base + kCarry;
     // The 512-byte header, then whole 32-byte records in every 1 MiB block.
     if (lseek(in.fd, 512, SEEK_SET) != 512) return 0;
     std::size_t i = 0, got;
     while (i < n && (got = in.Read(block)) >= 32) {
+        ahead.Reached(i * sizeof(ae::LMShortHit));
         for (std::size_t at = 0; at + 32 <= got && i < n; at += 32) {
             const std::uint8_t* p = block + at;
             ae::LMShortHit& r = out[i++];

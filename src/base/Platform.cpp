@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 namespace ae {
 
@@ -69,6 +71,59 @@ std::size_t ShrinkMemory(void* p, std::size_t bytes, std::size_t keep) {
     if (end >= start + bytes) return bytes;
     if (munmap(reinterpret_cast<void*>(end), start + bytes - end) != 0) return bytes;
     return end - start;
+}
+
+PagesAhead::PagesAhead(void* mapping, std::size_t bytes, std::size_t window)
+    : base_(static_cast<char*>(mapping)), bytes_(bytes), window_(window) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (!base_ || window_ == 0 || bytes_ / 4 < window_) return;
+    try {
+        thread_ = std::thread([this, writer = CurrentProcessor()] {
+            // Off the writer's processor, where a thread woken from its sleeps would return.
+            const ProcessorAvoided away(writer);
+            Run();
+        });
+    } catch (const std::system_error&) {  // no thread to be had: the writer touches the pages
+    }
+#endif
+}
+
+PagesAhead::~PagesAhead() {
+    if (!thread_.joinable()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void PagesAhead::Run() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // Up to the next huge page boundary a call; between calls the thread looks for the
+    // writer's progress every half millisecond, in which a loader fills about a megabyte.
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto down = [](std::uintptr_t a, std::uintptr_t to) { return a & ~(to - 1); };
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(base_);
+    const std::uintptr_t end = down(start + bytes_ + page - 1, page);
+    std::uintptr_t done = start;
+    std::unique_lock lock(mutex_);
+    while (!stop_ && done < end) {
+        const std::size_t reached = std::min(reached_.load(std::memory_order_relaxed), bytes_);
+        done = std::max(done, down(start + reached, page));  // what the writer touched needs nothing
+        const std::uintptr_t until = std::min(end, down(start + reached + window_ + page - 1, page));
+        if (done >= until) {
+            wake_.wait_for(lock, std::chrono::microseconds(500));
+            continue;
+        }
+        lock.unlock();
+        const std::uintptr_t to = std::min(until, down(done, kHugePage) + kHugePage);
+        const bool made = madvise(reinterpret_cast<void*>(done), to - done, MADV_POPULATE_WRITE) == 0;
+        lock.lock();
+        if (!made) return;  // an older system, or no memory: the writer touches the pages
+        done = to;
+    }
+#endif
 }
 
 int CurrentProcessor() {

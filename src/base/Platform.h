@@ -1,10 +1,14 @@
 #pragma once
 // The few platform calls the suite needs outside the file writer.
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace ae {
 
@@ -31,6 +35,31 @@ void ReleaseMemory(void* p, std::size_t bytes);
 // Gives back the pages of a mapping past its first `keep` bytes (rounded up to a huge page,
 // so that none is split) and returns the bytes the mapping still spans.
 std::size_t ShrinkMemory(void* p, std::size_t bytes, std::size_t keep);
+
+// While it lives, a thread of its own makes the pages of a fresh mapping present ahead of one
+// writer that fills it from its start, at most `window` bytes past what the writer has
+// reached. The system clears a fresh page at its first touch; done ahead, that leaves the
+// writer's path. No thread for a mapping of less than four windows, nor where the system
+// cannot make pages present; the writer then touches them itself, as without the helper.
+class PagesAhead {
+public:
+    PagesAhead(void* mapping, std::size_t bytes, std::size_t window);
+    ~PagesAhead();  // waits for the thread
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+    // The writer has filled the mapping's first `bytes`.
+    void Reached(std::size_t bytes) { reached_.store(bytes, std::memory_order_relaxed); }
+
+private:
+    void Run();
+    char* base_;
+    std::size_t bytes_, window_;
+    std::atomic<std::size_t> reached_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
 
 // The processor the calling thread is running on; -1 where the system does not tell.
 int CurrentProcessor();

@@ -283,7 +283,7 @@ struct LoadedRecords {
 // to the one that ends the data fills the next entry.
 template <class File>
 LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, std::vector<AETime>& timeMarks,
-                       LoadWatch* watch) {
+                       LoadWatch* watch, PagesAhead& ahead) {
     LoadedRecords got;
     LargestTime largest;
     std::size_t filled = 0;
@@ -322,12 +322,14 @@ LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, 
             };
             if (reader.ReadRun(fillMessage)) {
                 readTo = reader.Position();
+                ahead.Reached(filled * sizeof(LMShortHit));
                 if (watch) watch->Filled(filled);
                 continue;
             }
         } else if constexpr (requires { reader.ReadRun(fill); }) {
             if (reader.ReadRun([&] { return fill() && filled < capacity; })) {
                 readTo = reader.Position();
+                ahead.Reached(filled * sizeof(LMShortHit));
                 if (watch) watch->Filled(filled);
                 continue;
             }
@@ -335,7 +337,10 @@ LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, 
         if (!reader.ReadNext()) break;
         readTo = reader.Position();
         fill();
-        if (watch && filled % 4096 == 0) watch->Filled(filled);
+        if (filled % 4096 == 0) {
+            ahead.Reached(filled * sizeof(LMShortHit));
+            if (watch) watch->Filled(filled);
+        }
     }
     // Records after the end of the data are not loaded but are saved; reading stops for
     // good at the first one that cannot be read whole.
@@ -349,6 +354,10 @@ LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, 
     got.readTo = readTo;
     return got;
 }
+
+// How far ahead of the loader the store's pages are made present: a few milliseconds of
+// loading, and the most the store takes beyond the entries filled.
+constexpr std::size_t kStorePagesAhead = 16u << 20;
 
 // The store sized from the file: at most one entry for each smallest record that fits the
 // bytes after the header (pages no entry reaches take no memory), then cut to the entries
@@ -370,7 +379,11 @@ LoadedRecords LoadRecords(File& reader, std::int32_t dataType, RecordStore& stor
     }
     reader.SeekFirstRecord();
     if (watch) watch->Start(store.data());
-    const LoadedRecords got = LoadPass(reader, store.data(), store.size(), timeMarks, watch);
+    LoadedRecords got;
+    {
+        PagesAhead ahead(store.data(), store.size() * sizeof(LMShortHit), kStorePagesAhead);
+        got = LoadPass(reader, store.data(), store.size(), timeMarks, watch, ahead);
+    }
     if (got.entries > kMaxEntries) throw std::bad_alloc();
     store.Trim(got.entries);
     return got;

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/Platform.h"
 
@@ -55,6 +60,69 @@ TEST(ProcessorAvoided, KeepsTheOnlyProcessorAndIgnoresOnesThatAreNone) {
             }
         }
     });
+}
+
+// Bytes of the mapping's pages that are present (in memory).
+std::size_t PresentBytes(void* p, std::size_t bytes) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((bytes + page - 1) / page);
+    if (mincore(p, bytes, in.data()) != 0) return SIZE_MAX;
+    std::size_t n = 0;
+    for (const unsigned char c : in) n += c & 1;
+    return n * page;
+}
+
+// Pages go present ahead of the writer, no further than the window (and the huge page it ends
+// in) past what it has reached, and the writer's bytes stay as written.
+TEST(PagesAhead, MakesPagesPresentWithinTheWindowAheadOfTheWriter) {
+    constexpr std::size_t kMiB = 1u << 20, kBytes = 64 * kMiB, kWindow = 4 * kMiB, kSlack = 4 * kMiB;
+    void* p = ReserveSparseMemory(kBytes);
+    ASSERT_NE(p, nullptr);
+#ifdef MADV_POPULATE_WRITE
+    const bool canPopulate = madvise(p, 4096, MADV_POPULATE_WRITE) == 0;
+#else
+    const bool canPopulate = false;
+#endif
+    auto* bytes = static_cast<unsigned char*>(p);
+    // Once the helper has had time to go past its window, at most the window is present.
+    const auto expectAhead = [&](std::size_t reached) {
+        if (!canPopulate) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (PresentBytes(p, kBytes) < reached + kWindow && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::size_t present = PresentBytes(p, kBytes);
+        EXPECT_GE(present, reached + kWindow) << reached;
+        EXPECT_LE(present, reached + kWindow + kSlack) << reached;
+    };
+    {
+        PagesAhead ahead(p, kBytes, kWindow);
+        expectAhead(0);
+        // The writer fills 20 MiB, a pattern the helper must not disturb.
+        for (std::size_t at = 0; at < 20 * kMiB; at += kMiB) {
+            for (std::size_t i = at; i < at + kMiB; i += 64) bytes[i] = static_cast<unsigned char>(i >> 6 | 1);
+            ahead.Reached(at + kMiB);
+        }
+        expectAhead(20 * kMiB);
+    }
+    bool intact = true;
+    for (std::size_t i = 0; i < 20 * kMiB; i += 64) intact &= bytes[i] == static_cast<unsigned char>(i >> 6 | 1);
+    EXPECT_TRUE(intact);
+    ReleaseMemory(p, kBytes);
+}
+
+// A mapping of less than four windows, or none, has no helper: nothing goes present.
+TEST(PagesAhead, LeavesSmallMappingsToTheWriter) {
+    constexpr std::size_t kBytes = 8u << 20;
+    void* p = ReserveSparseMemory(kBytes);
+    ASSERT_NE(p, nullptr);
+    {
+        const PagesAhead small(p, kBytes, kBytes / 2);
+        const PagesAhead none(nullptr, kBytes, 1u << 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(PresentBytes(p, kBytes), 0u);
+    ReleaseMemory(p, kBytes);
 }
 
 }  // namespace
