@@ -136,11 +136,6 @@ void PaintRender(RenderJob& job) {
     SetPerfLogEcho(false);
     TLMPageControl pages(nullptr, doc);
     LoadPlotFont();
-    // Threads to draw the plots of a page of up to six with, their fonts loaded while the file
-    // loads (ended before the application).
-    constexpr unsigned kPlotThreads = 5;
-    ThreadCrew crew(kPlotThreads, LoadPlotFont);
-    pages.Context().textThreads = &crew;
     // The pages, built while the file loads, are kept when it has loaded. The load's messages
     // come before theirs, as with pages built after it.
     pages.BuildStartupSystemBeforeData();
@@ -150,6 +145,13 @@ void PaintRender(RenderJob& job) {
     TLMTabSheet* const shown = a.page >= 1 && a.page <= static_cast<int>(sheets.size())
                                    ? sheets[static_cast<std::size_t>(a.page - 1)]
                                    : nullptr;
+    // Threads to draw the painted page's plots with beside this one (a page of up to six),
+    // their fonts loaded while the file loads (ended before the application). No more than the
+    // page needs: each one started takes from the load's share of the machine.
+    constexpr std::size_t kPlotThreads = 5;
+    const std::size_t plots = painted && shown ? shown->Plots().size() : 0;
+    ThreadCrew crew(static_cast<unsigned>(std::clamp<std::size_t>(plots, 1, kPlotThreads + 1) - 1), LoadPlotFont);
+    pages.Context().textThreads = &crew;
     // The plots' passes follow the load where nothing done after it changes what they draw:
     // no selection from the arguments, no event scan, no deleted hits shown; time axes from
     // the file are set from its end meanwhile (a guess: where the loaded file gives other
