@@ -77,6 +77,9 @@ PagesAhead::PagesAhead(void* mapping, std::size_t bytes, std::size_t window)
     : base_(static_cast<char*>(mapping)), bytes_(bytes), window_(window) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     if (!base_ || window_ == 0 || bytes_ / 4 < window_) return;
+    // On a single processor the helper would only take turns with the writer.
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) < 2) return;
     try {
         thread_ = std::thread([this, writer = CurrentProcessor()] {
             // Off the writer's processor, where a thread woken from its sleeps would return.

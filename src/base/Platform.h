@@ -39,8 +39,9 @@ std::size_t ShrinkMemory(void* p, std::size_t bytes, std::size_t keep);
 // While it lives, a thread of its own makes the pages of a fresh mapping present ahead of one
 // writer that fills it from its start, at most `window` bytes past what the writer has
 // reached. The system clears a fresh page at its first touch; done ahead, that leaves the
-// writer's path. No thread for a mapping of less than four windows, nor where the system
-// cannot make pages present; the writer then touches them itself, as without the helper.
+// writer's path. No thread for a mapping of less than four windows, for a writer that may run
+// on one processor only, nor where the system cannot make pages present; the writer then
+// touches them itself, as without the helper.
 class PagesAhead {
 public:
     PagesAhead(void* mapping, std::size_t bytes, std::size_t window);

@@ -111,15 +111,23 @@ TEST(PagesAhead, MakesPagesPresentWithinTheWindowAheadOfTheWriter) {
     ReleaseMemory(p, kBytes);
 }
 
-// A mapping of less than four windows, or none, has no helper: nothing goes present.
-TEST(PagesAhead, LeavesSmallMappingsToTheWriter) {
+// A mapping of less than four windows, or none, has no helper, nor has a writer kept to one
+// processor: nothing goes present.
+TEST(PagesAhead, LeavesSmallMappingsAndSingleProcessorsToTheWriter) {
     constexpr std::size_t kBytes = 8u << 20;
     void* p = ReserveSparseMemory(kBytes);
     ASSERT_NE(p, nullptr);
     {
         const PagesAhead small(p, kBytes, kBytes / 2);
         const PagesAhead none(nullptr, kBytes, 1u << 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        OnOwnThread([p] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(CurrentProcessor(), &one);
+            ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+            const PagesAhead alone(p, kBytes, 1u << 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
     }
     EXPECT_EQ(PresentBytes(p, kBytes), 0u);
     ReleaseMemory(p, kBytes);
