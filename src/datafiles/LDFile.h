@@ -84,6 +84,7 @@ public:
         struct Slot {
             std::uint16_t offset = 0;
             std::uint32_t mask = 0;
+            bool operator==(const Slot&) const = default;
         };
         enum : std::size_t { kRise, kCountsToPeak, kCounts, kEnergy, kDuration, kAmplitude, kParametric, kSlots };
         std::array<Slot, kSlots> slots{};  // the parametric is the first of the hit
@@ -308,6 +309,24 @@ private:
     mutable std::uint16_t parametricValue_ = 0;
     // Bytes past the message read as 0, as a decoded hit longer than its message needs.
     std::array<std::uint8_t, kMaxMessage> message_{};
+};
+
+// A hit layout whose features sit where the commonest definitions put them: rise time, counts
+// to peak, counts, energy, duration and amplitude first, in that order. It fills as the layout
+// `of` does, with those fields read at fixed places and the parametric where `of` has it.
+struct CommonHitLayout {
+    static constexpr LDFile::HitLayout kPlaces{{{{8, ~0u}, {10, ~0u}, {12, ~0u}, {14, ~0u}, {16, ~0u}, {20, ~0u}, {}}}};
+    LDFile::HitLayout::Slot parametric;
+
+    static bool Fits(const LDFile::HitLayout& of) {
+        return std::equal(kPlaces.slots.begin(), kPlaces.slots.begin() + LDFile::HitLayout::kParametric, of.slots.begin());
+    }
+    explicit CommonHitLayout(const LDFile::HitLayout& of) : parametric(of.slots[LDFile::HitLayout::kParametric]) {}
+    void Fill(const std::uint8_t* m, LMShortHit& out) const {
+        LDFile::HitLayout layout = kPlaces;
+        layout.slots[LDFile::HitLayout::kParametric] = parametric;
+        layout.Fill(m, out);
+    }
 };
 
 }  // namespace ae

@@ -304,23 +304,26 @@ LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, 
     while (!end && filled < capacity) {
         // Runs of records that lie whole in the block buffer.
         if constexpr (std::is_same_v<File, LDFile>) {
-            // The entries straight from the messages, the hit layout in locals for the run.
-            const LDFile::HitLayout layout = reader.Layout();
-            const auto fillMessage = [&](const std::uint8_t* m, std::uint16_t length) {
-                LMShortHit& r = records[filled++];
-                if (m[0] == LDFile::kIdHit) {
-                    layout.Fill(m, r);
-                    ++hits;
-                    largest.Note(true, r.time);
-                } else {
-                    LDFile::FillNonHit(m, length, r);
-                    largest.Note(LDFile::IdHasTime(m[0]), AETime::FromBytes(m + 1));
-                    if (r.kind == kTimeMark) timeMarks.push_back(r.time);
-                    if (m[0] == LDFile::kIdTestAbort) end = true;
-                }
-                return !end && filled < capacity;
+            // The entries straight from the messages, the hit layout in locals for the run;
+            // under the commonest definition its places are constants.
+            const auto runWith = [&](const auto& layout) {
+                return reader.ReadRun([&](const std::uint8_t* m, std::uint16_t length) {
+                    LMShortHit& r = records[filled++];
+                    if (m[0] == LDFile::kIdHit) {
+                        layout.Fill(m, r);
+                        ++hits;
+                        largest.Note(true, r.time);
+                    } else {
+                        LDFile::FillNonHit(m, length, r);
+                        largest.Note(LDFile::IdHasTime(m[0]), AETime::FromBytes(m + 1));
+                        if (r.kind == kTimeMark) timeMarks.push_back(r.time);
+                        if (m[0] == LDFile::kIdTestAbort) end = true;
+                    }
+                    return !end && filled < capacity;
+                });
             };
-            if (reader.ReadRun(fillMessage)) {
+            const LDFile::HitLayout layout = reader.Layout();
+            if (CommonHitLayout::Fits(layout) ? runWith(CommonHitLayout(layout)) : runWith(layout)) {
                 readTo = reader.Position();
                 ahead.Reached(filled * sizeof(LMShortHit));
                 if (watch) watch->Filled(filled);

@@ -393,6 +393,47 @@ TEST(DispRun, StopsWhereReadNextWouldStand) {
     }
 }
 
+// A definition with the commonest places fills a hit through the fixed places exactly as
+// through its own layout; any other definition is not taken for one.
+struct CommonPlacesCase {
+    const char* name;
+    std::vector<unsigned> chids, parametrics;
+    bool fits;
+};
+
+class DispCommonPlaces : public testing::TestWithParam<CommonPlacesCase> {};
+
+TEST_P(DispCommonPlaces, FillLikeTheirLayout) {
+    const CommonPlacesCase& c = GetParam();
+    Bytes features;
+    for (unsigned i = 1; i <= 40; ++i) features.u8(i * 7 % 251);  // every byte tells its place
+    const Bytes hit = Msg(1, Bytes{}.aeTime(1234).u8(3).append(features));
+    const Bytes file = Bytes{SetupMsg({HitDef(c.chids, c.parametrics)})}.append(hit);
+    MemFile mem(file.v);
+    LDFile f(mem.get());
+    ASSERT_TRUE(ReadThrough(f, 2));
+    EXPECT_EQ(CommonHitLayout::Fits(f.Layout()), c.fits);
+    if (!c.fits) return;
+    const std::uint8_t* m = hit.v.data() + 2;
+    LMShortHit byLayout, byPlaces;
+    f.Layout().Fill(m, byLayout);
+    CommonHitLayout(f.Layout()).Fill(m, byPlaces);
+    EXPECT_EQ(std::memcmp(&byLayout, &byPlaces, sizeof(LMShortHit)), 0);
+    LMShortHit decoded;
+    f.FillShortHit(decoded);
+    EXPECT_EQ(std::memcmp(&decoded, &byPlaces, sizeof(LMShortHit)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Definitions, DispCommonPlaces,
+    testing::Values(CommonPlacesCase{"Converter", kConverterChids, {1}, true},
+                    CommonPlacesCase{"SixFeatures", {1, 2, 3, 4, 5, 6}, {}, true},
+                    CommonPlacesCase{"SixFeaturesAndParametric", {1, 2, 3, 4, 5, 6}, {1}, true},
+                    CommonPlacesCase{"AmplitudeFirst", {6, 1, 2, 3, 4, 5}, {}, false},
+                    CommonPlacesCase{"NoCountsToPeak", {1, 3, 4, 5, 6}, {}, false},
+                    CommonPlacesCase{"CountsDurationFrequency", {3, 5, 13}, {}, false}),
+    CaseName);
+
 struct FrequencyCase {
     const char* name;
     std::vector<unsigned> chids;
