@@ -59,8 +59,6 @@ struct Store {
     Store& operator=(const Store&) = delete;
 };
 
-// The store's pages made present ahead of the writes, as far as the project's loader does.
-constexpr std::size_t kPagesAhead = 16u << 20;
 constexpr std::size_t kBlock = 1u << 20;
 // Room before the page-aligned block for the tail of a message cut by a block end.
 constexpr std::size_t kCarry = 64u << 10;
@@ -99,7 +97,7 @@ std::size_t RefDisp(const char* path, std::size_t n) {
     Blocks in(path);
     if (in.fd < 0 || !in.base) return 0;
     Store store(n);
-    ae::PagesAhead ahead(store.at, store.bytes, kPagesAhead);
+    ae::PagesAhead ahead(store.at, store.bytes, ae::kStorePagesAhead);
     ae::LMShortHit* out = store.at;
     std::uint8_t* const block = in.base + kCarry;
     const std::uint8_t* p = block;
@@ -148,7 +146,7 @@ std::size_t RefSpartan(const char* path, std::size_t n) {
     Blocks in(path);
     if (in.fd < 0 || !in.base) return 0;
     Store store(n);
-    ae::PagesAhead ahead(store.at, store.bytes, kPagesAhead);
+    ae::PagesAhead ahead(store.at, store.bytes, ae::kStorePagesAhead);
     ae::LMShortHit* out = store.at;
     std::uint8_t* const block = in.base + kCarry;
     // The 512-byte header, then whole 32-byte records in every 1 MiB block.

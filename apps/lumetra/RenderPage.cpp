@@ -195,7 +195,8 @@ void PaintRender(RenderJob& job) {
     if (a.axes) PrintAxes(sheet, ctx.out);
     if (a.png.empty()) return;
     std::string png = PngOf(page);
-    // Written (and made durable) while the pages, the data set and the application end.
+    // Written (and made durable) on a thread of its own: in a run inside another program while
+    // the pages, the data set and the application end.
     job.writing = std::jthread([&job, png = std::move(png)] {
         bool written = false;
         try {

@@ -301,6 +301,11 @@ LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, 
         if (r.kind == kTimeMark) timeMarks.push_back(r.time);
         return !end;
     };
+    // The entries filled so far, to the store's page helper and the followers.
+    const auto tellFilled = [&] {
+        ahead.Reached(filled * sizeof(LMShortHit));
+        if (watch) watch->Filled(filled);
+    };
     while (!end && filled < capacity) {
         // Runs of records that lie whole in the block buffer.
         if constexpr (std::is_same_v<File, LDFile>) {
@@ -325,25 +330,20 @@ LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, 
             const LDFile::HitLayout layout = reader.Layout();
             if (CommonHitLayout::Fits(layout) ? runWith(CommonHitLayout(layout)) : runWith(layout)) {
                 readTo = reader.Position();
-                ahead.Reached(filled * sizeof(LMShortHit));
-                if (watch) watch->Filled(filled);
+                tellFilled();
                 continue;
             }
         } else if constexpr (requires { reader.ReadRun(fill); }) {
             if (reader.ReadRun([&] { return fill() && filled < capacity; })) {
                 readTo = reader.Position();
-                ahead.Reached(filled * sizeof(LMShortHit));
-                if (watch) watch->Filled(filled);
+                tellFilled();
                 continue;
             }
         }
         if (!reader.ReadNext()) break;
         readTo = reader.Position();
         fill();
-        if (filled % 4096 == 0) {
-            ahead.Reached(filled * sizeof(LMShortHit));
-            if (watch) watch->Filled(filled);
-        }
+        if (filled % 4096 == 0) tellFilled();
     }
     // Records after the end of the data are not loaded but are saved; reading stops for
     // good at the first one that cannot be read whole.
@@ -357,10 +357,6 @@ LoadedRecords LoadPass(File& reader, LMShortHit* records, std::size_t capacity, 
     got.readTo = readTo;
     return got;
 }
-
-// How far ahead of the loader the store's pages are made present: a few milliseconds of
-// loading, and the most the store takes beyond the entries filled.
-constexpr std::size_t kStorePagesAhead = 16u << 20;
 
 // The store sized from the file: at most one entry for each smallest record that fits the
 // bytes after the header (pages no entry reaches take no memory), then cut to the entries

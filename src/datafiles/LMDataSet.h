@@ -1,5 +1,6 @@
 #pragma once
 // One whole data file in memory, and the operations that open, save and describe data files.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -57,6 +58,10 @@ public:
     const char* key;
     std::string path;
 };
+
+// How far ahead of the loader the store's pages are made present (PagesAhead): a few
+// milliseconds of loading, and the most the store takes beyond the entries filled.
+inline constexpr std::size_t kStorePagesAhead = 16u << 20;
 
 // Record array sized once, from the record count or from an upper bound of it that Trim
 // then cuts down to the entries filled; never grown.
